@@ -1,0 +1,16 @@
+#include "PluginEditor.h"
+
+#include "plugin/Main.h"
+
+ZVEqAudioProcessorEditor::ZVEqAudioProcessorEditor (ZVEqPluginInstance& p, ZVEqParamsManager& m)
+    : juce::QkPluginEditor (p), processor (p), paramsManager (m)
+{
+    setSize (defaultWidth, defaultHeight);
+}
+
+ZVEqAudioProcessorEditor::~ZVEqAudioProcessorEditor() = default;
+
+void ZVEqAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xFF181419));
+}

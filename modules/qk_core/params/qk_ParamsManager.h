@@ -1,0 +1,127 @@
+#pragma once
+
+namespace juce
+{
+
+class QkPluginInstance;
+
+/** The parameter store and listener registry.
+
+    Two tables: automatable parameters (a float in real units and a gesture depth per id, the values the host
+    automates) and non-automatable parameters (a var per id: device state, settings and GUI state). Every
+    change carries its source, the listener that caused it, so a component never hears its own write back.
+
+    The base creates no records; a derived class appends them in id order in its constructor and never adds
+    or removes one afterwards. An id outside a table is ignored by every operation.
+
+    Message thread only: no lock and no atomics. Values produced on other threads arrive through thread
+    barriers, host parameter adapters and hardware adapters, which apply them here on the message thread. */
+class QkParamsManager
+{
+public:
+    class AutomatableParamListener
+    {
+    public:
+        virtual ~AutomatableParamListener() = default;
+
+        /** Drops the call when this listener caused the change; otherwise forwards it. */
+        virtual void paramValueChanged (AutomatableParamListener* source, int id, float value)
+        {
+            if (source != this)
+                paramValueChanged (id, value);
+        }
+
+        virtual void paramValueChanged (int /*id*/, float /*value*/) {}
+
+        virtual void paramGestureChanged (AutomatableParamListener* source, int id, bool starting)
+        {
+            if (source != this)
+                paramGestureChanged (id, starting);
+        }
+
+        virtual void paramGestureChanged (int /*id*/, bool /*starting*/) {}
+    };
+
+    class NonAutomatableParamListener
+    {
+    public:
+        virtual ~NonAutomatableParamListener() = default;
+        virtual void nonAutomatableParamValueChanged (int id, var value) = 0;
+    };
+
+    enum ListenerInitState
+    {
+        sendInitialValue = 0,
+        noInitialValue = 1
+    };
+
+    struct AutomatableParameter
+    {
+        AutomatableParameter (QkParamsManager& m, int paramId, AudioProcessorParameter* host, float initialValue)
+            : hostParameter (host), manager (m), id (paramId), value (initialValue)
+        {
+        }
+
+        AudioProcessorParameter* hostParameter = nullptr;
+        Array<AutomatableParamListener*> listeners;
+        QkParamsManager& manager;
+        int id = 0;
+        float value = 0.0f;
+        int gestureDepth = 0;
+    };
+
+    struct NonAutomatableParameter
+    {
+        explicit NonAutomatableParameter (var initialValue) : value (std::move (initialValue)) {}
+
+        var value;
+        Array<NonAutomatableParamListener*> listeners;
+    };
+
+    explicit QkParamsManager (QkPluginInstance& owner);
+    virtual ~QkParamsManager();
+
+    virtual void setParamValue (AutomatableParamListener* source, int id, float value);
+    virtual void beginParamGesture (AutomatableParamListener* source, int id);
+    virtual void endParamGesture (AutomatableParamListener* source, int id);
+    virtual void setNonAutomatableParamValue (NonAutomatableParamListener* source, int id, var value);
+
+    void addParamListener (AutomatableParamListener* listener, int id, ListenerInitState initState);
+    void addNonAutomatableParamListener (NonAutomatableParamListener* listener, int id, ListenerInitState initState);
+    void removeParamListener (AutomatableParamListener* listener, int id);
+    void removeNonAutomatableParamListener (NonAutomatableParamListener* listener, int id);
+
+    float getParamValue (int id) const;
+    var getNonAutomatableParamValue (int id) const;
+
+    int getNumAutomatableParams() const noexcept { return automatableParams.size(); }
+    int getNumNonAutomatableParams() const noexcept { return nonAutomatableParams.size(); }
+
+    /** The record of an automatable id, or nullptr outside the table. */
+    AutomatableParameter* getAutomatableParameter (int id) const noexcept { return automatableParams[id]; }
+
+    /** Gesture depth of an id (0 outside the table). */
+    int getGestureDepth (int id) const noexcept;
+
+    QkPluginInstance& getProcessor() const noexcept { return processor; }
+
+protected:
+    /** For derived constructors: append the next record (its id is the current count). */
+    AutomatableParameter& appendAutomatableParameter (AudioProcessorParameter* hostParameter, float initialValue);
+    NonAutomatableParameter& appendNonAutomatableParameter (var initialValue);
+
+    bool isAutomatableId (int id) const noexcept { return isPositiveAndBelow (id, automatableParams.size()); }
+    bool isNonAutomatableId (int id) const noexcept { return isPositiveAndBelow (id, nonAutomatableParams.size()); }
+
+    /** The plain store and listener walk of setParamValue, without what a derived class adds. */
+    void storeAndNotify (AutomatableParamListener* source, int id, float value);
+
+private:
+    QkPluginInstance& processor;
+    OwnedArray<AutomatableParameter> automatableParams;
+    OwnedArray<NonAutomatableParameter> nonAutomatableParams;
+
+    JUCE_DECLARE_NON_COPYABLE (QkParamsManager)
+};
+
+} // namespace juce

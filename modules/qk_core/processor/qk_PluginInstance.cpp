@@ -1,0 +1,75 @@
+namespace juce
+{
+
+QkPluginInstance::QkPluginInstance (QkParamsManager* manager, const BusesProperties& buses)
+    : AudioProcessor (buses), paramsManagerOwner (manager)
+{
+    jassert (manager != nullptr);
+
+    for (int id = 0; id < paramsManagerOwner->getNumAutomatableParams(); ++id)
+    {
+        auto* host = paramsManagerOwner->getAutomatableParameter (id)->hostParameter;
+
+        if (host == nullptr)
+            continue;
+
+        addParameter (host);
+
+        if (auto* adapter = dynamic_cast<QkDawParameter*> (host))
+            hostParameters.add (adapter);
+    }
+
+    hostWritePoller.startTimer (hostWritePollIntervalMs);
+}
+
+QkPluginInstance::~QkPluginInstance()
+{
+    // Stopped before the manager and, after us, the adapters go.
+    hostWritePoller.stopTimer();
+    paramsManagerOwner.reset();
+}
+
+void QkPluginInstance::dispatchHostParameterWrites()
+{
+    for (auto* adapter : hostParameters)
+        adapter->dispatchPendingHostWrite();
+}
+
+//==============================================================================
+QkPluginEditor::QkPluginEditor (AudioProcessor& p) : AudioProcessorEditor (p) {}
+
+QkPluginEditor::~QkPluginEditor()
+{
+    editorParams.clear();
+}
+
+void QkPluginEditor::setEditorParamValue (EditorParamListener* source, int id, var newValue)
+{
+    if (! isPositiveAndBelow (id, editorParams.size()))
+        return;
+
+    auto& param = *editorParams.getUnchecked (id);
+    param.value = newValue;
+
+    for (int i = 0; i < param.listeners.size(); ++i)
+        if (auto* listener = param.listeners.getUnchecked (i); listener != source)
+            listener->editorParamValueChanged (id, newValue);
+}
+
+double QkPluginEditor::findGuiScale (const Component* component)
+{
+    if (component == nullptr)
+        return 1.0;
+
+    auto* editor = dynamic_cast<const QkPluginEditor*> (component);
+
+    if (editor == nullptr)
+        editor = component->findParentComponentOfClass<QkPluginEditor>();
+
+    if (editor != nullptr && isPositiveAndBelow (editor->guiScaleParamIndex, editor->editorParams.size()))
+        return (double) editor->editorParams.getUnchecked (editor->guiScaleParamIndex)->value;
+
+    return 1.0;
+}
+
+} // namespace juce

@@ -1,0 +1,99 @@
+#pragma once
+
+namespace juce
+{
+
+/** Processor base of a Quorvik plug-in. Owns the parameter model and registers the host parameter of every
+    automatable id with the host, in id order, so that host index i is automatable id i. */
+class QkPluginInstance : public AudioProcessor
+{
+public:
+    /** Takes ownership of the manager. */
+    QkPluginInstance (QkParamsManager* manager, const BusesProperties& buses);
+    ~QkPluginInstance() override;
+
+    const String getName() const override { return "QK xZVE"; }
+
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (AudioBuffer<float>&, MidiBuffer&) override {}
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    // No MIDI bus is declared and no event is ever written.
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const String&) override {}
+
+    void getStateInformation (MemoryBlock&) override {}
+    void getCurrentProgramStateInformation (MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+    void setCurrentProgramStateInformation (const void*, int) override {}
+
+    QkParamsManager& getParamsManager() const noexcept { return *paramsManagerOwner; }
+
+    /** Message thread: hands every host write that arrived since the last poll to the model.
+        Runs from an internal timer; tests may call it directly. */
+    void dispatchHostParameterWrites();
+
+private:
+    class HostWritePoller : public Timer
+    {
+    public:
+        explicit HostWritePoller (QkPluginInstance& p) : owner (p) {}
+        void timerCallback() override { owner.dispatchHostParameterWrites(); }
+
+    private:
+        QkPluginInstance& owner;
+    };
+
+    std::unique_ptr<QkParamsManager> paramsManagerOwner;
+    Array<QkDawParameter*> hostParameters;
+    HostWritePoller hostWritePoller { *this };
+
+    static constexpr int hostWritePollIntervalMs = 10;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QkPluginInstance)
+};
+
+/** Editor base of a Quorvik plug-in, with optional editor-local values. */
+class QkPluginEditor : public AudioProcessorEditor
+{
+public:
+    class EditorParamListener
+    {
+    public:
+        virtual ~EditorParamListener() = default;
+        virtual void editorParamValueChanged (int id, var value) = 0;
+    };
+
+    struct EditorParam
+    {
+        var value;
+        Array<EditorParamListener*> listeners;
+    };
+
+    explicit QkPluginEditor (AudioProcessor& processor);
+    ~QkPluginEditor() override;
+
+    /** Stores the value of an editor-local id and tells its listeners except the source. Ids beyond the
+        list are ignored. */
+    virtual void setEditorParamValue (EditorParamListener* source, int id, var value);
+
+    /** Index of the editor-local value that holds the GUI scale, -1 for none. */
+    int guiScaleParamIndex = -1;
+    OwnedArray<EditorParam> editorParams;
+
+    /** The GUI scale of the editor enclosing a component, 1.0 when there is none. */
+    static double findGuiScale (const Component* component);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (QkPluginEditor)
+};
+
+} // namespace juce

@@ -1,0 +1,7 @@
+#include "qk_core.h"
+
+#include "commands/qk_CommandManager.cpp"
+#include "params/qk_ParamsManager.cpp"
+#include "params/qk_ThreadBarrier.cpp"
+#include "params/qk_DawParameter.cpp"
+#include "processor/qk_PluginInstance.cpp"

@@ -1,0 +1,30 @@
+/*******************************************************************************
+ BEGIN_JUCE_MODULE_DECLARATION
+
+  ID:                 qk_core
+  vendor:             Quorvik
+  version:            1.0.4
+  name:               Quorvik core
+  description:        Parameter model, host parameters, commands and thread hand-overs shared by Quorvik plug-ins.
+  license:            GPL-3.0-or-later
+  minimumCppStandard: 17
+
+  dependencies:       juce_audio_processors
+
+ END_JUCE_MODULE_DECLARATION
+*******************************************************************************/
+
+#pragma once
+#define QK_CORE_H_INCLUDED
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "commands/qk_CommandManager.h"
+#include "params/qk_ParamsManager.h"
+#include "params/qk_ThreadBarrier.h"
+#include "params/qk_DawParameter.h"
+#include "processor/qk_PluginInstance.h"

@@ -1,0 +1,105 @@
+#include "Main.h"
+
+#include "editor/PluginEditor.h"
+
+using namespace ParamData;
+
+juce::AudioProcessor::BusesProperties ZVEqPluginInstance::makeBusesProperties()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+// The manager is made first: the base registers its host parameters with the host in id order.
+ZVEqPluginInstance::ZVEqPluginInstance()
+    : juce::QkPluginInstance (new ZVEqParamsManager (*this), makeBusesProperties()),
+      paramsManager (static_cast<ZVEqParamsManager*> (&getParamsManager())),
+      isConnectedBarrier (getParamsManager(), IS_CONNECTED),
+      busCountBarrier (getParamsManager(), PROCESSOR_BUS_COUNT)
+{
+    addCommandListener (paramsManager);
+
+    ZVEqPluginInstance::numChannelsChanged();
+
+    startTimer (connectionTimerIntervalMs);
+}
+
+ZVEqPluginInstance::~ZVEqPluginInstance()
+{
+    stopTimer();
+    removeCommandListener (paramsManager);
+}
+
+int ZVEqPluginInstance::getPublishedBusCount() const
+{
+    auto channelsOf = [this] (bool isInput)
+    {
+        auto* bus = getBus (isInput, 0);
+        return bus != nullptr && bus->isEnabled() ? bus->getNumberOfChannels() : 0;
+    };
+
+    return juce::jmax (channelsOf (true), channelsOf (false));
+}
+
+void ZVEqPluginInstance::prepareToPlay (double, int)
+{
+    busCountBarrier.setValue (getPublishedBusCount());
+}
+
+void ZVEqPluginInstance::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+}
+
+juce::AudioProcessorEditor* ZVEqPluginInstance::createEditor()
+{
+    auto* editor = new ZVEqAudioProcessorEditor (*this, *paramsManager);
+
+    if (heldCommand != nullptr)
+        addCommand (heldCommand.release());
+
+    return editor;
+}
+
+void ZVEqPluginInstance::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void ZVEqPluginInstance::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
+{
+    getStateInformation (destData);
+}
+
+void ZVEqPluginInstance::setStateInformation (const void* data, int sizeInBytes)
+{
+    paramsManager->setStateInformation (data, sizeInBytes, false);
+}
+
+void ZVEqPluginInstance::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
+{
+    setStateInformation (data, sizeInBytes);
+}
+
+void ZVEqPluginInstance::numChannelsChanged()
+{
+    busCountBarrier.setValue (getPublishedBusCount());
+}
+
+void ZVEqPluginInstance::commandFallback (std::unique_ptr<juce::QkCommand>)
+{
+}
+
+void ZVEqPluginInstance::timerCallback()
+{
+}
+
+void ZVEqPluginInstance::hardwareLayoutChanged()
+{
+    startTimer (connectionTimerIntervalMs);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZVEqPluginInstance();
+}

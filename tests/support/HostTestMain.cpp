@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    char homeTemplate[] = "/tmp/qk-host-tests-home-XXXXXX";
+
+    if (auto* home = ::mkdtemp (homeTemplate))
+        ::setenv ("HOME", home, 1);
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const auto result = RUN_ALL_TESTS();
+
+    juce::File (homeTemplate).deleteRecursively();
+    return result;
+}

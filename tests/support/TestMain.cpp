@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // Tests never touch the real home folder: JUCE derives the user's folders (and so the preset
+    // folder) from $HOME.
+    char homeTemplate[] = "/tmp/qk-tests-home-XXXXXX";
+
+    if (auto* home = ::mkdtemp (homeTemplate))
+        ::setenv ("HOME", home, 1);
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    // A processor built directly in a test behaves as it does inside the VST3 wrapper.
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST3;
+
+    const auto result = RUN_ALL_TESTS();
+
+    juce::File (homeTemplate).deleteRecursively();
+    return result;
+}
