@@ -21,6 +21,8 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <memory>
 
 #include "commands/qk_CommandManager.h"
@@ -28,3 +30,6 @@
 #include "params/qk_ThreadBarrier.h"
 #include "params/qk_DawParameter.h"
 #include "processor/qk_PluginInstance.h"
+#include "hid/qk_HidBackend.h"
+#include "hid/qk_HidManager.h"
+#include "hid/qk_HidSimulated.h"
