@@ -9,6 +9,8 @@ namespace
 {
 struct HidFixture : ::testing::Test
 {
+    // Outlives every manager of a test: a manager tells the listeners of its open devices when it stops.
+    RecordingHidListener listener;
     std::shared_ptr<juce::SimulatedHidBus> bus = std::make_shared<juce::SimulatedHidBus>();
 
     std::shared_ptr<ZVEqSimulatedUnit> attachUnit (juce::uint32 serial = 12345)
@@ -55,7 +57,6 @@ TEST_F (HidFixture, OpenDeviceDeliversReportsAndRemovalTellsFalseOnce)
     auto unit = attachUnit();
     ASSERT_TRUE (waitFor ([&] { return manager.getDevices().size() == 1; }));
 
-    RecordingHidListener listener;
     auto device = manager.getDevice (0);
     openWith (manager, *device, listener);
 
@@ -79,7 +80,6 @@ TEST_F (HidFixture, CloseRequestTellsListenersBeforeTheDeviceCloses)
     auto unit = attachUnit();
     ASSERT_TRUE (waitFor ([&] { return manager.getDevices().size() == 1; }));
 
-    RecordingHidListener listener;
     auto device = manager.getDevice (0);
     bool wasStillListenerAndOpen = false;
     listener.onConnection = [&] (bool connected)
@@ -112,11 +112,12 @@ TEST_F (HidFixture, OnlyPositiveReplyLengthsAreSent)
 
     for (auto c : { Case { -1, false }, Case { 0, false }, Case { 64, true } })
     {
+        RecordingHidListener answering;
         SimulatedHidManager manager (bus);
         auto unit = attachUnit();
         ASSERT_TRUE (waitFor ([&] { return manager.getDevices().size() == 1; }));
 
-        RecordingHidListener listener;
+        auto& listener = answering;
         listener.answerLength = c.replyLength;
         openWith (manager, *manager.getDevice (0), listener);
 
@@ -147,7 +148,6 @@ TEST_F (HidFixture, DevicesAndReportsOfAnotherSizeNeverReachAListener)
     ASSERT_TRUE (pumpUntil ([&] { return manager.notices.load() > 0; }));
     ASSERT_EQ (manager.getDevices().size(), 1);
 
-    RecordingHidListener listener;
     openWith (manager, *manager.getDevice (0), listener);
     ASSERT_TRUE (waitFor ([&] { return listener.opened.load() == 1; }));
     ASSERT_TRUE (waitFor ([&] { return wrongLength->getNumReportsSent() >= 5; }));
@@ -166,7 +166,6 @@ TEST_F (HidFixture, ADeviceWithoutPermissionIsRetriedAboutOnceASecond)
     unit->setOpenResult (juce::HidBackend::OpenResult::accessDenied);
     ASSERT_TRUE (waitFor ([&] { return manager.getDevices().size() == 1; }));
 
-    RecordingHidListener listener;
     auto device = manager.getDevice (0);
     openWith (manager, *device, listener);
 
@@ -251,9 +250,9 @@ TEST (HidrawBackend, StartsFindsNoUnitAndStops)
 
 TEST (HidManagerThreads, AttachOpenDetachCyclesRunClean)
 {
+    RecordingHidListener listener;
     auto bus = std::make_shared<juce::SimulatedHidBus>();
     auto manager = std::make_unique<SimulatedHidManager> (bus);
-    RecordingHidListener listener;
     listener.answerLength = 64;
 
     for (int cycle = 0; cycle < 200; ++cycle)
