@@ -33,3 +33,4 @@
 #include "hid/qk_HidBackend.h"
 #include "hid/qk_HidManager.h"
 #include "hid/qk_HidSimulated.h"
+#include "values/qk_TypedValueParser.h"
