@@ -29,3 +29,4 @@
 #include "params/qk_DawParameter.h"
 #include "params/qk_StereoParameterLinker.h"
 #include "processor/qk_PluginInstance.h"
+#include "values/qk_TypedValueParser.h"
