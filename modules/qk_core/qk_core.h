@@ -29,6 +29,7 @@
 #include "params/qk_ParamsManager.h"
 #include "params/qk_ThreadBarrier.h"
 #include "params/qk_DawParameter.h"
+#include "params/qk_StereoParameterLinker.h"
 #include "processor/qk_PluginInstance.h"
 #include "hid/qk_HidBackend.h"
 #include "hid/qk_HidManager.h"
