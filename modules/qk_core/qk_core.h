@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "commands/qk_CommandManager.h"
@@ -28,3 +29,4 @@
 #include "params/qk_ThreadBarrier.h"
 #include "params/qk_DawParameter.h"
 #include "processor/qk_PluginInstance.h"
+#include "gui/qk_ComponentWithHint.h"
