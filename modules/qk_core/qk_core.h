@@ -30,3 +30,4 @@
 #include "params/qk_DawParameter.h"
 #include "processor/qk_PluginInstance.h"
 #include "gui/qk_ComponentWithHint.h"
+#include "values/qk_TypedValueParser.h"
