@@ -34,4 +34,5 @@
 #include "hid/qk_HidBackend.h"
 #include "hid/qk_HidManager.h"
 #include "hid/qk_HidSimulated.h"
+#include "gui/qk_ComponentWithHint.h"
 #include "values/qk_TypedValueParser.h"
