@@ -18,6 +18,9 @@ ZVEqPluginInstance::ZVEqPluginInstance()
       isConnectedBarrier (getParamsManager(), IS_CONNECTED),
       busCountBarrier (getParamsManager(), PROCESSOR_BUS_COUNT)
 {
+    inputStreamId = fftProcessor.createStream();
+    outputStreamId = fftProcessor.createStream();
+
     addCommandListener (paramsManager);
 
     ZVEqPluginInstance::numChannelsChanged();
@@ -42,14 +45,24 @@ int ZVEqPluginInstance::getPublishedBusCount() const
     return juce::jmax (channelsOf (true), channelsOf (false));
 }
 
-void ZVEqPluginInstance::prepareToPlay (double, int)
+void ZVEqPluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+
+    fftProcessor.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
+    rmsProcessor.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
+
     busCountBarrier.setValue (getPublishedBusCount());
 }
 
-void ZVEqPluginInstance::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void ZVEqPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    fftProcessor.addBuffer (buffer); // inputStreamId: the unfiltered audio
+
+    fftProcessor.addBuffer (buffer); // outputStreamId: the filtered audio
+    rmsProcessor.addBuffer (buffer);
 }
 
 juce::AudioProcessorEditor* ZVEqPluginInstance::createEditor()
