@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 #include <qk_meters/qk_meters.h>
 
@@ -99,13 +100,25 @@ void BM_SpectrumAddBufferCycle (benchmark::State& state)
 }
 BENCHMARK (BM_SpectrumAddBufferCycle);
 
+double threadCpuMicroseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
+}
+
 /** The longest time one cycle spends in the engine while the worker runs and the resolution changes every
-    20 blocks, with blocks paced at about real time. */
+    20 blocks, with blocks paced at about real time (argument 0: the same with the worker stopped, as a
+    reference for what the machine adds): as wall time (which includes being preempted on a busy
+    machine) and as CPU time of the calling thread. */
 void BM_SpectrumCycleDuringResolutionSwitches (benchmark::State& state)
 {
     PreparedEngine e (6);
-    e.engine.startThread();
-    double longestUs = 0.0;
+
+    if (state.range (0) != 0)
+        e.engine.startThread();
+
+    double longestUs = 0.0, longestCpuUs = 0.0;
     int blocks = 0;
 
     for (auto _ : state)
@@ -113,9 +126,11 @@ void BM_SpectrumCycleDuringResolutionSwitches (benchmark::State& state)
         if (++blocks % 20 == 0)
             e.engine.requestedResolution = 6 + (blocks / 20) % 5;
 
+        const auto startCpu = threadCpuMicroseconds();
         const auto start = std::chrono::steady_clock::now();
         e.feedCycle();
         const auto us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+        longestCpuUs = std::max (longestCpuUs, threadCpuMicroseconds() - startCpu);
         longestUs = std::max (longestUs, us);
 
         state.PauseTiming();
@@ -125,8 +140,9 @@ void BM_SpectrumCycleDuringResolutionSwitches (benchmark::State& state)
 
     e.engine.stopThread (500);
     state.counters["longest_cycle_us"] = longestUs;
+    state.counters["longest_cycle_cpu_us"] = longestCpuUs;
 }
-BENCHMARK (BM_SpectrumCycleDuringResolutionSwitches)->Iterations (2000);
+BENCHMARK (BM_SpectrumCycleDuringResolutionSwitches)->Arg (1)->Arg (0)->Iterations (2000);
 
 void BM_RmsAddBuffer (benchmark::State& state)
 {

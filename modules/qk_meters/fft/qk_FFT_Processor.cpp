@@ -209,7 +209,13 @@ void QK_FFT_Processor::prepareToPlay (double newSampleRate, int newBlockSize, in
 
         // Taken once here: from now on both threads reach the samples through these pointers only, never
         // through the buffer object, whose "is silent" flag is not meant to be shared between threads.
-        streamChannels.push_back (store.getArrayOfWritePointers());
+        auto* const* channels = store.getArrayOfWritePointers();
+        streamChannels.push_back (channels);
+
+        // Writing every page now keeps the page faults (and the zeroing of huge pages) of a fresh
+        // allocation out of the audio thread's first pass through the FIFO.
+        for (int ch = 0; ch < numChannels; ++ch)
+            FloatVectorOperations::clear (channels[ch], fifoSize);
     }
 
     for (auto& object : fftProcessors)
