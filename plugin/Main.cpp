@@ -107,6 +107,12 @@ void ZVEqPluginInstance::timerCallback()
 {
 }
 
+void ZVEqPluginInstance::connectionLost()
+{
+    isConnectedBarrier.setValue (false);
+    startTimer (connectionTimerIntervalMs);
+}
+
 void ZVEqPluginInstance::hardwareLayoutChanged()
 {
     startTimer (connectionTimerIntervalMs);

@@ -28,3 +28,4 @@
 #include "params/qk_ThreadBarrier.h"
 #include "params/qk_DawParameter.h"
 #include "processor/qk_PluginInstance.h"
+#include "values/qk_TypedValueParser.h"

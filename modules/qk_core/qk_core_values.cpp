@@ -1,0 +1,3 @@
+#include "qk_core.h"
+
+#include "values/qk_TypedValueParser.cpp"
