@@ -27,5 +27,6 @@
 #include "params/qk_ParamsManager.h"
 #include "params/qk_ThreadBarrier.h"
 #include "params/qk_DawParameter.h"
+#include "params/qk_StereoParameterLinker.h"
 #include "processor/qk_PluginInstance.h"
 #include "values/qk_TypedValueParser.h"
