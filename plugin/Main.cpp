@@ -16,7 +16,9 @@ ZVEqPluginInstance::ZVEqPluginInstance()
     : juce::QkPluginInstance (new ZVEqParamsManager (*this), makeBusesProperties()),
       paramsManager (static_cast<ZVEqParamsManager*> (&getParamsManager())),
       isConnectedBarrier (getParamsManager(), IS_CONNECTED),
-      busCountBarrier (getParamsManager(), PROCESSOR_BUS_COUNT)
+      busCountBarrier (getParamsManager(), PROCESSOR_BUS_COUNT),
+      digitalEq (*this),
+      digitalEqManager (*paramsManager, digitalEq)
 {
     inputStreamId = fftProcessor.createStream();
     outputStreamId = fftProcessor.createStream();
@@ -51,6 +53,7 @@ void ZVEqPluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSa
 
     fftProcessor.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
     rmsProcessor.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
+    digitalEq.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 
     busCountBarrier.setValue (getPublishedBusCount());
 }
@@ -60,7 +63,7 @@ void ZVEqPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     juce::ScopedNoDenormals noDenormals;
 
     fftProcessor.addBuffer (buffer); // inputStreamId: the unfiltered audio
-
+    digitalEq.processBlock (buffer);
     fftProcessor.addBuffer (buffer); // outputStreamId: the filtered audio
     rmsProcessor.addBuffer (buffer);
 }

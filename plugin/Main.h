@@ -4,6 +4,7 @@
 #include <qk_meters/qk_meters.h>
 
 #include "ParamsManager.h"
+#include "dsp/XZVE_DspEqManager.h"
 
 /** The processor the host creates: one per plug-in instance. Owns the parameter model, the audio
     engines, the command queue and the connection timer, and holds the binding to a hardware unit. */
@@ -58,6 +59,10 @@ public:
     juce::QK_RmsProcessor rmsProcessor;
     /** The spectrum engine; the editor hands it to the analyser display. */
     juce::QK_FFT_Processor fftProcessor;
+
+    /** The digital high-pass and low-pass filters of both channels, and what drives them. */
+    XZVE_DspEq<float> digitalEq;
+    XZVE_DspEqManager digitalEqManager;
 
     /** The analyser streams of fftProcessor: the unfiltered and the filtered audio. */
     int inputStreamId = -1;
