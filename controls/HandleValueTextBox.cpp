@@ -4,18 +4,18 @@
 
 juce::TextEditor* HandleValueTextBox::createEditorComponent()
 {
-    auto* editor = new juce::TextEditor (getName(), 0);
-    editor->setLookAndFeel (&getLookAndFeel());
-    editor->applyFontToAllText (getLookAndFeel().getLabelFont (*this));
-    copyAllExplicitColoursTo (*editor);
+    auto* textEditor = new juce::TextEditor (getName(), 0);
+    textEditor->setLookAndFeel (&getLookAndFeel());
+    textEditor->applyFontToAllText (getLookAndFeel().getLabelFont (*this));
+    copyAllExplicitColoursTo (*textEditor);
 
-    editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    editor->setColour (juce::TextEditor::textColourId, GuiTheme::labelColour);
-    editor->setColour (juce::TextEditor::highlightColourId, juce::Colour (highlightColour));
-    editor->setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::black);
-    editor->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    editor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    editor->setColour (juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
-    editor->setJustification (juce::Justification::centred);
-    return editor;
+    textEditor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    textEditor->setColour (juce::TextEditor::textColourId, GuiTheme::labelColour);
+    textEditor->setColour (juce::TextEditor::highlightColourId, juce::Colour (highlightColour));
+    textEditor->setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::black);
+    textEditor->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    textEditor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    textEditor->setColour (juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
+    textEditor->setJustification (juce::Justification::centred);
+    return textEditor;
 }

@@ -13,7 +13,8 @@ struct TextChangeCounter : public juce::Label::Listener
     int changes = 0;
 };
 
-/** The box inside a real window on the (virtual) display, as the chart shows it. */
+/** The box inside a parent, as the chart shows it. The parent gets no window of its own: a bare X server
+    without a window manager lacks the window-type atoms JUCE sets on a new window. */
 struct HandleValueTextBoxTest : public ::testing::Test
 {
     HandleValueTextBoxTest()
@@ -27,16 +28,12 @@ struct HandleValueTextBoxTest : public ::testing::Test
         window.setSize (200, 60);
         window.addAndMakeVisible (box);
         box.setBounds (10, 10, 120, 30);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        qktest::pumpMessages (50);
     }
 
     ~HandleValueTextBoxTest() override
     {
         box.hideEditor (true);
         box.removeListener (&counter);
-        window.removeFromDesktop();
         box.setLookAndFeel (nullptr);
         window.setLookAndFeel (nullptr);
     }
