@@ -62,8 +62,46 @@ juce::AudioProcessorEditor* ZVEqPluginInstance::createEditor()
     return editor;
 }
 
-void ZVEqPluginInstance::getStateInformation (juce::MemoryBlock&)
+void ZVEqPluginInstance::getStateInformation (juce::MemoryBlock& destData)
 {
+    const auto saved = paramsManager->getStateToSave();
+    juce::ValueTree root (ZVEqParamsManager::currentRootType);
+
+    for (int s = 0; s < numSnapshots; ++s)
+    {
+        juce::ValueTree snapshot ("SNAPSHOT");
+        snapshot.setProperty ("SNAP_NO", s, nullptr);
+
+        for (int id = 0; id < numAutomatableParams; ++id)
+        {
+            juce::ValueTree param ("PARAM");
+            param.setProperty ("NAME", juce::String (paramName[id]), nullptr);
+            param.setProperty ("PARAM_ID", id, nullptr);
+            param.setProperty ("VALUE", (double) saved.rows[(size_t) s][(size_t) id], nullptr);
+            snapshot.appendChild (param, nullptr);
+        }
+
+        root.appendChild (snapshot, nullptr);
+    }
+
+    juce::ValueTree settings ("SETTINGS");
+
+    for (int id = 0; id < numNonAutomatableParams; ++id)
+    {
+        if (! isNonAutomatableSaved (id))
+            continue;
+
+        juce::ValueTree setting ("NA_PARAM");
+        setting.setProperty ("NAME", juce::String (naParamName[id]), nullptr);
+        setting.setProperty ("PARAM_ID", id, nullptr);
+        setting.setProperty ("VALUE", saved.settings[(size_t) id], nullptr);
+        settings.appendChild (setting, nullptr);
+    }
+
+    root.appendChild (settings, nullptr);
+
+    juce::MemoryOutputStream output (destData, false);
+    root.writeToStream (output);
 }
 
 void ZVEqPluginInstance::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
@@ -92,6 +130,12 @@ void ZVEqPluginInstance::commandFallback (std::unique_ptr<juce::QkCommand>)
 
 void ZVEqPluginInstance::timerCallback()
 {
+}
+
+void ZVEqPluginInstance::connectionLost()
+{
+    isConnectedBarrier.setValue (false);
+    startTimer (connectionTimerIntervalMs);
 }
 
 void ZVEqPluginInstance::hardwareLayoutChanged()

@@ -35,6 +35,10 @@ public:
     /** The 1000 ms connection timer (message thread). */
     void timerCallback() override;
 
+    /** Called by a bridge when its unit closes or goes away (HID thread), or when the registry unbinds it
+        (message thread): IS CONNECTED turns false and the connection timer starts again. */
+    void connectionLost();
+
     /** Message thread: PROCESSOR BUS COUNT changed. Lets go of the hardware binding of the old layout and
         restarts the connection timer so that a binding of the new kind is made. */
     void hardwareLayoutChanged();

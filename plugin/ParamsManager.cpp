@@ -254,7 +254,7 @@ float ZVEqParamsManager::getValueFromChoiceId (int id, int index)
 
 //==============================================================================
 ZVEqParamsManager::ZVEqParamsManager (ZVEqPluginInstance& owner)
-    : juce::QkParamsManager (owner), processor (owner)
+    : juce::QkParamsManager (owner), processor (owner), undoHistory (*this), presetStore (*this)
 {
     for (int id = 0; id < numAutomatableParams; ++id)
     {
@@ -265,12 +265,24 @@ ZVEqParamsManager::ZVEqParamsManager (ZVEqPluginInstance& owner)
         const auto initial = (float) adapter->getRange().convertFrom0to1 ((double) adapter->getValue());
         appendAutomatableParameter (adapter, initial);
         addParamListener (adapter, id, noInitialValue);
+
+        presetStore.setValueInAllSnapshots (id, automatableDefault[id]);
+        undoHistory.setInitialValue (id, automatableDefault[id]);
+        addParamListener (&undoHistory, id, noInitialValue);
     }
 
     for (int id = 0; id < numNonAutomatableParams; ++id)
     {
         appendNonAutomatableParameter (getNonAutomatableDefault (id));
         threadBarriers.add (new juce::ThreadBarierNonAutomatableParameter (*this, id));
+    }
+
+    for (int first = ENGAGE_CH1; first < SNAPSHOT; first += 2)
+    {
+        if (first == VALVE_ENGAGE)
+            ++first; // no partner; the digital-filter pairs start one id later
+
+        stereoLinkers.add (new juce::QkStereoParameterLinker (*this, first, first + 1, CHANNEL_LINKED));
     }
 }
 
@@ -279,8 +291,16 @@ ZVEqParamsManager::~ZVEqParamsManager()
     // The adapters belong to the processor, which deletes them after us.
     hostParameters.fill (nullptr);
 
+    for (int id = 0; id < numAutomatableParams; ++id)
+        removeParamListener (&undoHistory, id);
+
+    for (int i = stereoLinkers.size(); --i >= 0;)
+        stereoLinkers.remove (i);
+
     for (int i = threadBarriers.size(); --i >= 0;)
         threadBarriers.remove (i);
+
+    cancelPendingUpdate();
 }
 
 juce::QkDawParameter* ZVEqParamsManager::createHostParameter (int id)
@@ -313,12 +333,113 @@ void ZVEqParamsManager::renameHostParameters (bool mono)
 }
 
 //==============================================================================
+int ZVEqParamsManager::snapshotIndexForValue (float value) noexcept
+{
+    if (! std::isfinite (value))
+        return 0;
+
+    return (int) juce::jlimit (0.0f, (float) (numSnapshots - 1), std::trunc (value));
+}
+
+int ZVEqParamsManager::recallFlagForId (int id) noexcept
+{
+    // One flag per front-panel band, each naming a channel pair. VALVE ENGAGE, the low-pass filter and
+    // CHANNEL LINKED have no flag of their own and are always recalled.
+    switch (id)
+    {
+        case ENGAGE_CH1: case ENGAGE_CH2:                       return SNAPSHOT_ENGAGE;
+        case LO_BOOST_CH1: case LO_BOOST_CH2:                   return SNAPSHOT_LO_BOOST;
+        case LO_CUT_CH1: case LO_CUT_CH2:                       return SNAPSHOT_LO_CUT;
+        case LO_HZ_CH1: case LO_HZ_CH2:                         return SNAPSHOT_LO_HZ;
+        case HI_BOOST_CURVE_CH1: case HI_BOOST_CURVE_CH2:       return SNAPSHOT_BANDWIDTH;
+        case HI_BOOST_CH1: case HI_BOOST_CH2:                   return SNAPSHOT_HI_BOOST;
+        case HI_BOOST_KHZ_CH1: case HI_BOOST_KHZ_CH2:           return SNAPSHOT_HI_BOOST_KHZ;
+        case HI_CUT_CH1: case HI_CUT_CH2:                       return SNAPSHOT_HI_CUT;
+        case HI_CUT_KHZ_CH1: case HI_CUT_KHZ_CH2:               return SNAPSHOT_HI_CUT_KHZ;
+        case GAIN_CH1: case GAIN_CH2:                           return SNAPSHOT_GAIN;
+        case DSP_HPF_FREQUENCY_CH1: case DSP_HPF_FREQUENCY_CH2: return SNAPSHOT_HPF_FREQ;
+        case DSP_HPF_SLOPE_CH1: case DSP_HPF_SLOPE_CH2:         return SNAPSHOT_HPF_ENGAGE;
+        default:                                                return -1;
+    }
+}
+
 void ZVEqParamsManager::setParamValue (AutomatableParamListener* source, int id, float value)
 {
     if (! isAutomatableId (id))
         return;
 
+    if (id == CHANNEL_LINKED
+        && std::nearbyint (getParamValue (id)) == 0.0f
+        && std::nearbyint (value) == 1.0f
+        && dynamic_cast<juce::QkDawParameter*> (source) == nullptr
+        && ! restoringState.load())
+    {
+        // Made while CHANNEL LINKED still holds its old value, so the linkers do not mirror the copies.
+        copySelectedChannel();
+    }
+
     storeAndNotify (source, id, value);
+
+    if (id == SNAPSHOT)
+    {
+        currentSnapshot.store (snapshotIndexForValue (value), std::memory_order_relaxed);
+        presetStore.setValueInAllSnapshots (SNAPSHOT, value);
+
+        // Several selections before the message loop runs give one recall, of the last one.
+        triggerAsyncUpdate();
+    }
+    else
+    {
+        presetStore.setSnapshotValue (getCurrentSnapshot(), id, value);
+    }
+}
+
+void ZVEqParamsManager::copySelectedChannel()
+{
+    const auto selected = getNonAutomatableParamValue (SELECTED_CHANNEL);
+
+    if (! (selected.isInt() || selected.isInt64() || selected.isDouble() || selected.isBool()))
+        return;
+
+    const auto channel = (int) selected;
+
+    if (channel != 0 && channel != 1)
+        return;
+
+    for (int first = LO_BOOST_CH1; first < SNAPSHOT; first += 2)
+    {
+        if (first == VALVE_ENGAGE)
+            ++first;
+
+        const auto from = channel == 0 ? first : first + 1;
+        const auto to = channel == 0 ? first + 1 : first;
+
+        beginParamGesture (nullptr, to);
+        setParamValue (nullptr, to, getParamValue (from));
+        endParamGesture (nullptr, to);
+    }
+}
+
+void ZVEqParamsManager::handleAsyncUpdate()
+{
+    // Sets both channels itself: the stereo linkers must not mirror the recall.
+    const ScopedUnmirroredWrite unmirrored (*this);
+    const auto snapshot = getCurrentSnapshot();
+
+    for (int id = 0; id < numAutomatableParams; ++id)
+    {
+        if (id == SNAPSHOT)
+            continue;
+
+        const auto flag = recallFlagForId (id);
+
+        if (flag >= 0 && ! (bool) getNonAutomatableParamValue (flag))
+            continue;
+
+        beginParamGesture (nullptr, id);
+        setParamValue (nullptr, id, presetStore.getSnapshotValue (snapshot, id));
+        endParamGesture (nullptr, id);
+    }
 }
 
 void ZVEqParamsManager::beginParamGesture (AutomatableParamListener* source, int id)
@@ -368,10 +489,19 @@ bool ZVEqParamsManager::commandListenerCallback (juce::QkCommand* command)
         return false;
     }
 
-    return commandId == Ids::qkZVEq::copy || commandId == Ids::qkZVEq::paste
-        || commandId == Ids::qkZVEq::undo || commandId == Ids::qkZVEq::redo;
+    if (commandId == Ids::qkZVEq::copy)
+        presetStore.copy();
+    else if (commandId == Ids::qkZVEq::paste)
+        presetStore.paste();
+    else if (commandId == Ids::qkZVEq::undo)
+        undoHistory.undo();
+    else if (commandId == Ids::qkZVEq::redo)
+        undoHistory.redo();
+    else
+        return false;
+
+    // Consumed, also when there was nothing to do.
+    return true;
 }
 
-void ZVEqParamsManager::setStateInformation (const void*, int, bool)
-{
-}
+

@@ -3,14 +3,21 @@
 #include <qk_core/qk_core.h>
 
 #include "ParamData.h"
+#include "PresetManager.h"
+#include "UndoManager.h"
+
+#include <bitset>
+#include <vector>
 
 class ZVEqPluginInstance;
 
 /** The product's parameter model: the framework store filled with the equaliser's vocabulary, the host
-    parameter adapters, one thread barrier per non-automatable id, and the side effects of the device
-    values IS CONNECTED and PROCESSOR BUS COUNT. Message thread only. */
+    parameter adapters, the stereo linkers, 32 snapshots with their recall, the channel copy when the
+    channels are linked, undo/redo and copy/paste, one thread barrier per non-automatable id, and the side
+    effects of the device values IS CONNECTED and PROCESSOR BUS COUNT. Message thread only. */
 class ZVEqParamsManager : public juce::QkParamsManager,
-                          public juce::CommandListener
+                          public juce::CommandListener,
+                          public juce::AsyncUpdater
 {
 public:
     explicit ZVEqParamsManager (ZVEqPluginInstance& processor);
@@ -23,8 +30,46 @@ public:
 
     bool commandListenerCallback (juce::QkCommand* command) override;
 
-    /** Applies a host state or preset stream. */
+    /** Message thread: the snapshot recall scheduled by a SNAPSHOT change. */
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    /** A state stream read and checked, ready to be applied. */
+    struct RestoredState
+    {
+        ZVEqPresetManager::Rows values {};
+        std::array<std::bitset<ParamData::numAutomatableParams>, ParamData::numSnapshots> present {};
+        std::vector<std::pair<int, juce::var>> settings;
+        bool fromPresetFile = false;
+    };
+
+    /** What the state writer writes: the snapshot rows and the saved settings. */
+    struct StateToSave
+    {
+        ZVEqPresetManager::Rows rows {};
+        std::array<juce::var, ParamData::numNonAutomatableParams> settings;
+    };
+
+    /** Applies a host state or preset stream. On the message thread the values are applied at once; on any
+        other thread (a Linux host calls from its own thread) the checked state is handed to the message
+        thread, and the writer reports it as if applied until then. */
     void setStateInformation (const void* data, int size, bool fromPresetFile);
+
+    /** Any thread: reads and checks a stream; nullptr for a stream that is refused or of a foreign root. */
+    static std::unique_ptr<RestoredState> readState (const void* data, int size, bool fromPresetFile);
+
+    /** Any thread: the state as the writer must write it, including values still on their way to the
+        message thread. */
+    StateToSave getStateToSave();
+
+    /** The root types the reader accepts; the first is the one the writer writes. */
+    static const juce::Identifier currentRootType;
+    static const juce::Identifier olderRootType;
+    static const juce::Identifier oldestRootType;
+
+    /** A restored non-automatable value converted to the id's own type, or a void var when the value
+        does not suit the id. */
+    static juce::var checkRestoredSetting (int id, const juce::var& value);
 
     //==============================================================================
     // The vocabulary: ranges in real units, choice texts and choice conversions.
@@ -45,6 +90,23 @@ public:
 
     ZVEqPluginInstance& getPluginInstance() const noexcept { return processor; }
 
+    ZVEqUndoManager& getUndoManager() noexcept { return undoHistory; }
+    ZVEqPresetManager& getPresetManager() noexcept { return presetStore; }
+    const ZVEqPresetManager& getPresetManager() const noexcept { return presetStore; }
+
+    /** The snapshot that receives changes and is recalled, 0 to 31. */
+    int getCurrentSnapshot() const noexcept { return currentSnapshot.load (std::memory_order_relaxed); }
+
+    /** The snapshot a SNAPSHOT value selects: truncated toward zero and held to 0..31; not finite gives 0. */
+    static int snapshotIndexForValue (float value) noexcept;
+
+    /** The non-automatable recall flag that governs an automatable id in a snapshot recall, or -1 when
+        the id is always recalled. */
+    static int recallFlagForId (int id) noexcept;
+
+    int getNumStereoLinkers() const noexcept { return stereoLinkers.size(); }
+    juce::QkStereoParameterLinker* getStereoLinker (int index) const noexcept { return stereoLinkers[index]; }
+
     /** True while a restored state is being applied. */
     std::atomic<bool> restoringState { false };
 
@@ -54,8 +116,34 @@ private:
     /** Mono names for a one-channel processor, the per-channel names otherwise. */
     void renameHostParameters (bool mono);
 
+    /** CHANNEL LINKED is being switched on: copies the selected channel onto the other one. */
+    void copySelectedChannel();
+
+    /** Message thread. */
+    void applyRestoredState (const RestoredState& state);
+    void applyPendingRestore();
+
+    /** The snapshot a restored state applies, and the SNAPSHOT value that selects it. */
+    std::pair<int, float> restoredSelection (const ZVEqPresetManager::Rows& rows) const;
+
+    struct PendingRestoreApplier : juce::AsyncUpdater
+    {
+        explicit PendingRestoreApplier (ZVEqParamsManager& m) : manager (m) {}
+        ~PendingRestoreApplier() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { manager.applyPendingRestore(); }
+        ZVEqParamsManager& manager;
+    };
+
     ZVEqPluginInstance& processor;
+    ZVEqUndoManager undoHistory;
+    ZVEqPresetManager presetStore;
+    std::atomic<int> currentSnapshot { 0 };
     juce::OwnedArray<juce::ThreadBarierNonAutomatableParameter> threadBarriers;
+    juce::OwnedArray<juce::QkStereoParameterLinker> stereoLinkers;
+
+    juce::CriticalSection pendingRestoreLock;
+    std::unique_ptr<RestoredState> pendingRestore;
+    PendingRestoreApplier pendingRestoreApplier { *this };
     std::array<juce::QkDawParameter*, ParamData::numAutomatableParams> hostParameters {};
 
     JUCE_DECLARE_NON_COPYABLE (ZVEqParamsManager)

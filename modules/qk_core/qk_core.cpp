@@ -4,4 +4,5 @@
 #include "params/qk_ParamsManager.cpp"
 #include "params/qk_ThreadBarrier.cpp"
 #include "params/qk_DawParameter.cpp"
+#include "params/qk_StereoParameterLinker.cpp"
 #include "processor/qk_PluginInstance.cpp"

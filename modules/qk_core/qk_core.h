@@ -21,11 +21,14 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "commands/qk_CommandManager.h"
 #include "params/qk_ParamsManager.h"
 #include "params/qk_ThreadBarrier.h"
 #include "params/qk_DawParameter.h"
+#include "params/qk_StereoParameterLinker.h"
 #include "processor/qk_PluginInstance.h"
+#include "gui/qk_ComponentWithHint.h"
 #include "values/qk_TypedValueParser.h"

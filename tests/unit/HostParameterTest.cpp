@@ -131,6 +131,9 @@ TEST_F (HostParameters, TextsAndParsing)
     EXPECT_FLOAT_EQ (loHz.getValueForText ("45"), 0.0f);
     EXPECT_EQ (adapter (HI_BOOST_KHZ_CH1).getText (0.5f, 8), "8k"); // rnd(4.5) = 4
 
+    for (int id : { (int) GAIN_CH1, (int) ENGAGE_CH1, (int) LO_HZ_CH1, (int) SNAPSHOT })
+        EXPECT_EQ (adapter (id).getText (std::nanf (""), 8), adapter (id).getText (0.0f, 8)) << "a non-finite value reads as 0";
+
     auto& snapshot = adapter (SNAPSHOT);
     EXPECT_EQ (snapshot.getText (1.0f, 8), "32");
     EXPECT_FLOAT_EQ (snapshot.getValueForText ("32"), 1.0f);

@@ -194,7 +194,8 @@ TEST (Processor, StateCallsForwardToTheStateWriterAndReader)
     juce::MemoryBlock state, programState;
     processor.getStateInformation (state);
     processor.getCurrentProgramStateInformation (programState);
-    EXPECT_EQ (state, programState);
+    ASSERT_EQ (state.getSize(), programState.getSize());
+    EXPECT_TRUE (state.isEmpty() || std::memcmp (state.getData(), programState.getData(), state.getSize()) == 0);
 
     // A blob that is not a state is ignored quietly by every entry point.
     const char junk[] = "not a state";

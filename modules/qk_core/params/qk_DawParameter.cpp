@@ -9,6 +9,12 @@ namespace
         return (int) std::nearbyint (x);
     }
 
+    // Hosts may ask for the text of any value; a non-finite one reads as the start of the range.
+    float finiteOrZero (float v) noexcept
+    {
+        return std::isfinite (v) ? v : 0.0f;
+    }
+
     float choicePosition (int index, int numChoices) noexcept
     {
         return numChoices > 1 ? (float) index / (float) (numChoices - 1) : 0.0f;
@@ -109,7 +115,7 @@ AudioProcessorParameter::Category QkDawParameter::getCategory() const
 
 String QkDawParameter::getText (float normalisedValue, int) const
 {
-    const auto realValue = range.snapToLegalValue (range.convertFrom0to1 ((double) normalisedValue));
+    const auto realValue = range.snapToLegalValue (range.convertFrom0to1 ((double) finiteOrZero (normalisedValue)));
     return String (realValue, decimalPlaces);
 }
 
@@ -166,7 +172,7 @@ QkDawParameterChoice::QkDawParameterChoice (QkParamsManager& m,
 
 String QkDawParameterChoice::getText (float normalisedValue, int) const
 {
-    const auto index = (int) range.snapToLegalValue (range.convertFrom0to1 ((double) normalisedValue));
+    const auto index = (int) range.snapToLegalValue (range.convertFrom0to1 ((double) finiteOrZero (normalisedValue)));
     return isPositiveAndBelow (index, choices.size()) ? choices[index] : String();
 }
 
@@ -191,7 +197,7 @@ QkDawParameterRangedChoice::QkDawParameterRangedChoice (QkParamsManager& m,
 String QkDawParameterRangedChoice::getText (float normalisedValue, int) const
 {
     const auto n = choices.size();
-    const auto index = jlimit (0, jmax (0, n - 1), roundHalfToEven ((double) (n - 1) * (double) normalisedValue));
+    const auto index = jlimit (0, jmax (0, n - 1), roundHalfToEven ((double) (n - 1) * (double) finiteOrZero (normalisedValue)));
     return choices[index];
 }
 

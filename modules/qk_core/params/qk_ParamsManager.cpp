@@ -76,7 +76,13 @@ void QkParamsManager::setNonAutomatableParamValue (NonAutomatableParamListener* 
         return;
 
     auto& record = *nonAutomatableParams.getUnchecked (id);
-    record.value = value;
+    var previous; // released after the lock
+
+    {
+        const SpinLock::ScopedLockType lock (nonAutomatableValueLock);
+        previous = std::move (record.value);
+        record.value = value;
+    }
 
     for (int i = 0; i < record.listeners.size(); ++i)
     {
@@ -139,7 +145,11 @@ float QkParamsManager::getParamValue (int id) const
 
 var QkParamsManager::getNonAutomatableParamValue (int id) const
 {
-    return isNonAutomatableId (id) ? nonAutomatableParams.getUnchecked (id)->value : var (-1);
+    if (! isNonAutomatableId (id))
+        return var (-1);
+
+    const SpinLock::ScopedLockType lock (nonAutomatableValueLock);
+    return nonAutomatableParams.getUnchecked (id)->value;
 }
 
 int QkParamsManager::getGestureDepth (int id) const noexcept

@@ -16,6 +16,14 @@ class QkPluginInstance;
 
     Message thread only: no lock and no atomics. Values produced on other threads arrive through thread
     barriers, host parameter adapters and hardware adapters, which apply them here on the message thread. */
+/** Marker base of listeners that carry values from outside the plug-in (the hardware unit): the stereo
+    linkers do not mirror their values. */
+class QkOutsideValueSource
+{
+public:
+    virtual ~QkOutsideValueSource() = default;
+};
+
 class QkParamsManager
 {
 public:
@@ -48,6 +56,23 @@ public:
         virtual ~NonAutomatableParamListener() = default;
         virtual void nonAutomatableParamValueChanged (int id, var value) = 0;
     };
+
+    /** While one of these lives, the stereo linkers mirror nothing: for writers that set both channels of
+        a pair themselves (state restore, snapshot recall, undo, redo, paste, reset). A mirror delivered
+        after such a writer would copy one channel's new value over the other's, swapping unequal pairs.
+        Message thread only. */
+    class ScopedUnmirroredWrite
+    {
+    public:
+        explicit ScopedUnmirroredWrite (QkParamsManager& m) : manager (m) { ++manager.unmirroredWriteDepth; }
+        ~ScopedUnmirroredWrite() { --manager.unmirroredWriteDepth; }
+
+    private:
+        QkParamsManager& manager;
+        JUCE_DECLARE_NON_COPYABLE (ScopedUnmirroredWrite)
+    };
+
+    bool isUnmirroredWriteActive() const noexcept { return unmirroredWriteDepth > 0; }
 
     enum ListenerInitState
     {
@@ -92,6 +117,8 @@ public:
     void removeNonAutomatableParamListener (NonAutomatableParamListener* listener, int id);
 
     float getParamValue (int id) const;
+
+    /** Any thread: a copy of the stored value (an int -1 outside the table). */
     var getNonAutomatableParamValue (int id) const;
 
     int getNumAutomatableParams() const noexcept { return automatableParams.size(); }
@@ -118,6 +145,11 @@ protected:
 
 private:
     QkPluginInstance& processor;
+    int unmirroredWriteDepth = 0;
+
+    // Guards the non-automatable values against a state writer that copies them on a host thread
+    // while the message thread replaces one.
+    mutable SpinLock nonAutomatableValueLock;
     OwnedArray<AutomatableParameter> automatableParams;
     OwnedArray<NonAutomatableParameter> nonAutomatableParams;
 

@@ -34,6 +34,17 @@ void ThreadBarierNonAutomatableParameter::setValue (var value)
     triggerAsyncUpdate();
 }
 
+bool ThreadBarierNonAutomatableParameter::getPendingValue (var& result)
+{
+    if (! isUpdatePending())
+        return false;
+
+    acquire();
+    result = pendingValue;
+    release();
+    return true;
+}
+
 void ThreadBarierNonAutomatableParameter::handleAsyncUpdate()
 {
     acquire();

@@ -19,6 +19,9 @@ public:
 
     int getId() const noexcept { return id; }
 
+    /** Any thread: copies the value waiting for delivery, if one is. */
+    bool getPendingValue (var& result);
+
 private:
     void handleAsyncUpdate() override;
 

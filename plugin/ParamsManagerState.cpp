@@ -1,0 +1,351 @@
+// The state reader of the parameter manager and what the state writer reads.
+
+#include "ParamsManager.h"
+#include "StateStream.h"
+
+using namespace ParamData;
+
+const juce::Identifier ZVEqParamsManager::currentRootType{ "xZVE_QK_0_9_1_BUILD" };
+const juce::Identifier ZVEqParamsManager::olderRootType{ "xZVE_QK_0_9_0_BUILD" };
+const juce::Identifier ZVEqParamsManager::oldestRootType{ "ZVEq_QK_0_9_0_BUILD" };
+
+namespace
+{
+const juce::Identifier snapshotType{ "SNAPSHOT" };
+const juce::Identifier settingsType{ "SETTINGS" };
+const juce::Identifier paramType{ "PARAM" };
+const juce::Identifier snapNoProperty{ "SNAP_NO" };
+const juce::Identifier nameProperty{ "NAME" };
+const juce::Identifier paramIdProperty{ "PARAM_ID" };
+const juce::Identifier valueProperty{ "VALUE" };
+
+/** The older layouts store these ids as choice indices. */
+bool isStoredAsChoiceIndex (int id) noexcept
+{
+    return id == LO_HZ_CH1 || id == LO_HZ_CH2 || id == HI_BOOST_KHZ_CH1 || id == HI_BOOST_KHZ_CH2
+           || id == HI_CUT_KHZ_CH1 || id == HI_CUT_KHZ_CH2;
+}
+
+/** IS CONNECTED describes this moment, and CAN UNDO, CAN REDO and CAN PASTE a history and a clipboard
+    that the state does not hold: written, never restored. */
+bool isRestoredSetting (int id) noexcept
+{
+    return id != IS_CONNECTED && id != CAN_UNDO && id != CAN_REDO && id != CAN_PASTE && isNonAutomatableSaved (id);
+}
+
+bool isNumber (const juce::var& v) noexcept
+{
+    return v.isBool() || v.isInt() || v.isInt64() || v.isDouble();
+}
+
+/** A restored automatable value: not finite takes the default; otherwise held to the range, unsnapped
+    (host automation stores values between the steps, and they must come back as saved). SNAPSHOT keeps
+    its own rule, applied when the state is applied. */
+float checkRestoredValue (int id, double value)
+{
+    if (!std::isfinite (value))
+        return automatableDefault[id];
+
+    if (id == SNAPSHOT)
+        return (float) juce::jlimit (-1.0e9, 1.0e9, value);
+
+    const auto range = ZVEqParamsManager::getRangeForId (id);
+    return (float) juce::jlimit (range.start, range.end, value);
+}
+
+/** An index property as an int: a missing one gives the fallback, one that cannot be an index -1. JUCE's
+    own conversions overflow on huge numbers and long digit strings. */
+int readIndex (const juce::ValueTree& tree, const juce::Identifier& property, int fallback)
+{
+    if (!tree.hasProperty (property))
+        return fallback;
+
+    const auto& v = tree.getProperty (property);
+
+    if (v.isString())
+        return v.toString().length() <= 9 ? v.toString().getIntValue() : -1;
+
+    if (v.isInt() || v.isBool())
+        return (int) v;
+
+    if (v.isInt64() || v.isDouble())
+    {
+        const auto d = (double) v;
+        return std::isfinite (d) && std::abs (d) < 1.0e9 ? (int) d : -1;
+    }
+
+    return -1;
+}
+
+int findSettingId (const juce::String& name)
+{
+    for (int id = 0; id < numNonAutomatableParams; ++id)
+        if (name == naParamName[id])
+            return id;
+
+    return -1;
+}
+} // namespace
+
+juce::var ZVEqParamsManager::checkRestoredSetting (int id, const juce::var& value)
+{
+    const auto defaultValue = getNonAutomatableDefault (id);
+
+    // CONNECTED DEVICE INFO holds the unit's text, or a number while there is none.
+    if (id == CONNECTED_DEVICE_INFO)
+        return value.isString() ? value : isNumber (value) && std::isfinite ((double) value) ? juce::var ((int) juce::jlimit (-1.0e9, 1.0e9, (double) value))
+                                                                                             : juce::var();
+
+    if (defaultValue.isString())
+        return value.isString() ? value : juce::var();
+
+    if (!isNumber (value))
+        return {};
+
+    const auto number = (double) value;
+
+    if (!std::isfinite (number))
+        return {};
+
+    // Limits of the ids whose listeners can hold only some numbers.
+    if (id == ANALYSER_RESOLUTION && (number < 6.0 || number > 10.0))
+        return {};
+
+    if (id == SCALE_FACTOR && (number < 0.5 || number > 2.0))
+        return {};
+
+    if (defaultValue.isBool())
+        return number != 0.0;
+
+    if (defaultValue.isInt())
+        return number >= (double) std::numeric_limits<int>::min() && number <= (double) std::numeric_limits<int>::max()
+                   ? juce::var ((int) number)
+                   : juce::var();
+
+    if (defaultValue.isInt64())
+    {
+        if (value.isInt64() || value.isInt())
+            return juce::var ((juce::int64) value);
+
+        return std::abs (number) < 9.0e18 ? juce::var ((juce::int64) number) : juce::var();
+    }
+
+    return number;
+}
+
+std::unique_ptr<ZVEqParamsManager::RestoredState> ZVEqParamsManager::readState (const void* data, int size, bool fromPresetFile)
+{
+    if (size <= 0)
+        return nullptr;
+
+    const auto root = StateStream::readTree (data, (size_t) size);
+
+    if (!root.isValid())
+        return nullptr;
+
+    const auto& type = root.getType();
+
+    if (type != currentRootType && type != olderRootType && type != oldestRootType)
+        return nullptr;
+
+    const auto storesChoiceIndices = type != currentRootType;
+
+    auto state = std::make_unique<RestoredState>();
+    state->fromPresetFile = fromPresetFile;
+
+    for (const auto& child : root)
+    {
+        if (child.hasType (snapshotType))
+        {
+            const auto s = readIndex (child, snapNoProperty, 0);
+
+            for (int p = 0; p < child.getNumChildren(); ++p)
+            {
+                const auto param = child.getChild (p);
+
+                if (!param.hasType (paramType))
+                    continue;
+
+                const auto id = readIndex (param, paramIdProperty, 0);
+                const auto fallback = p < numAutomatableParams ? (double) automatableDefault[p] : 0.0;
+                auto value = (double) param.getProperty (valueProperty, fallback);
+
+                if (!juce::isPositiveAndBelow (s, numSnapshots) || !juce::isPositiveAndBelow (id, numAutomatableParams))
+                    continue;
+
+                if (storesChoiceIndices && isStoredAsChoiceIndex (id) && std::isfinite (value))
+                {
+                    const auto numChoices = getChoicesForId (id).size();
+                    value = getRangeForId (id).convertFrom0to1 (juce::jlimit (0.0, 1.0, value / (numChoices - 1)));
+                }
+
+                state->values[(size_t) s][(size_t) id] = checkRestoredValue (id, value);
+                state->present[(size_t) s].set ((size_t) id);
+            }
+        }
+        else if (child.hasType (settingsType))
+        {
+            for (const auto& setting : child)
+            {
+                const auto id = findSettingId (setting.getProperty (nameProperty).toString());
+
+                if (id < 0 || !isRestoredSetting (id) || !setting.hasProperty (valueProperty))
+                    continue;
+
+                const auto checked = checkRestoredSetting (id, setting.getProperty (valueProperty));
+
+                if (!checked.isVoid())
+                    state->settings.emplace_back (id, checked);
+            }
+        }
+    }
+
+    return state;
+}
+
+std::pair<int, float> ZVEqParamsManager::restoredSelection (const ZVEqPresetManager::Rows& rows) const
+{
+    // The snapshot saved in record 0; an index outside 0..31 applies the current snapshot.
+    const auto saved = rows[0][SNAPSHOT];
+    auto s = getCurrentSnapshot();
+
+    if (std::isfinite (saved) && saved > -1.0f && saved < (float) numSnapshots)
+        s = (int) saved;
+
+    // Normally the record holds s itself; a value that would select another snapshot is replaced by s.
+    const auto value = rows[(size_t) s][SNAPSHOT];
+    return { s, snapshotIndexForValue (value) == s ? value : (float) s };
+}
+
+void ZVEqParamsManager::setStateInformation (const void* data, int size, bool fromPresetFile)
+{
+    auto state = readState (data, size, fromPresetFile);
+
+    if (state == nullptr)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        {
+            // A newer state replaces one still waiting for the message thread.
+            const juce::ScopedLock lock (pendingRestoreLock);
+            pendingRestore.reset();
+        }
+
+        applyRestoredState (*state);
+        return;
+    }
+
+    {
+        const juce::ScopedLock lock (pendingRestoreLock);
+        pendingRestore = std::move (state);
+    }
+
+    pendingRestoreApplier.triggerAsyncUpdate();
+}
+
+void ZVEqParamsManager::applyPendingRestore()
+{
+    std::unique_ptr<RestoredState> state;
+
+    {
+        const juce::ScopedLock lock (pendingRestoreLock);
+        state = std::move (pendingRestore);
+    }
+
+    if (state != nullptr)
+        applyRestoredState (*state);
+}
+
+void ZVEqParamsManager::applyRestoredState (const RestoredState& state)
+{
+    for (int s = 0; s < numSnapshots; ++s)
+        for (int id = 0; id < numAutomatableParams; ++id)
+            if (state.present[(size_t) s][(size_t) id])
+                presetStore.setSnapshotValue (s, id, state.values[(size_t) s][(size_t) id]);
+
+    for (const auto& [id, value] : state.settings)
+    {
+        // A unit chosen in this instance is kept; a preset file never chooses one.
+        if ((id == CONNECTED_DEV_SN || id == CONNECTED_DEV_CHANNEL)
+            && (state.fromPresetFile || (juce::int64) getNonAutomatableParamValue (CONNECTED_DEV_SN) != 0))
+            continue;
+
+        threadBarriers[id]->setValue (value);
+    }
+
+    // Sets both channels itself: the stereo linkers must not mirror any of it.
+    const ScopedUnmirroredWrite unmirrored (*this);
+    restoringState = true;
+
+    const auto rows = presetStore.getAllSnapshots();
+    const auto [s, selection] = restoredSelection (rows);
+
+    auto apply = [this] (int id, float value)
+    {
+        beginParamGesture (nullptr, id);
+        setParamValue (nullptr, id, value);
+        endParamGesture (nullptr, id);
+    };
+
+    apply (SNAPSHOT, selection);
+    cancelPendingUpdate(); // the values of the selected record follow here, not in a recall
+
+    const auto& row = rows[(size_t) s];
+    apply (CHANNEL_LINKED, row[CHANNEL_LINKED]);
+
+    for (int id = 0; id < SNAPSHOT; ++id)
+        apply (id, row[(size_t) id]);
+
+    restoringState = false;
+}
+
+ZVEqParamsManager::StateToSave ZVEqParamsManager::getStateToSave()
+{
+    StateToSave result;
+    result.rows = presetStore.getAllSnapshots();
+
+    for (int id = 0; id < numNonAutomatableParams; ++id)
+    {
+        if (!isNonAutomatableSaved (id))
+            continue;
+
+        // A value on its way through a barrier is the one the model is about to hold.
+        if (!threadBarriers[id]->getPendingValue (result.settings[(size_t) id]))
+            result.settings[(size_t) id] = getNonAutomatableParamValue (id);
+    }
+
+    std::unique_ptr<RestoredState> pending;
+
+    {
+        const juce::ScopedLock lock (pendingRestoreLock);
+
+        if (pendingRestore != nullptr)
+            pending = std::make_unique<RestoredState> (*pendingRestore);
+    }
+
+    if (pending == nullptr)
+        return result;
+
+    // A state read on a host thread and not yet applied: write what applying it will leave.
+    for (int s = 0; s < numSnapshots; ++s)
+        for (int id = 0; id < numAutomatableParams; ++id)
+            if (pending->present[(size_t) s][(size_t) id])
+                result.rows[(size_t) s][(size_t) id] = pending->values[(size_t) s][(size_t) id];
+
+    const auto selection = restoredSelection (result.rows).second;
+
+    for (auto& row : result.rows)
+        row[SNAPSHOT] = selection;
+
+    for (const auto& [id, value] : pending->settings)
+    {
+        if ((id == CONNECTED_DEV_SN || id == CONNECTED_DEV_CHANNEL)
+            && (pending->fromPresetFile || (juce::int64) getNonAutomatableParamValue (CONNECTED_DEV_SN) != 0))
+            continue;
+
+        result.settings[(size_t) id] = value;
+    }
+
+    return result;
+}

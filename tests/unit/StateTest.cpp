@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include "plugin/Main.h"
+#include "plugin/StateStream.h"
+#include "support/MessagePump.h"
+
+#include <thread>
+
+using namespace ParamData;
+
+namespace
+{
+juce::MemoryBlock stateOf (ZVEqPluginInstance& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock streamOf (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    tree.writeToStream (out);
+    out.flush();
+    return block;
+}
+
+juce::ValueTree treeOf (const juce::MemoryBlock& block)
+{
+    return juce::ValueTree::readFromData (block.getData(), block.getSize());
+}
+
+void restore (ZVEqPluginInstance& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** A stream with one snapshot record: ids and values given, in the given root type. */
+juce::ValueTree minimalState (const juce::String& rootType, std::initializer_list<std::pair<int, double>> params)
+{
+    juce::ValueTree root (rootType);
+    juce::ValueTree snapshot ("SNAPSHOT");
+    snapshot.setProperty ("SNAP_NO", 0, nullptr);
+
+    for (auto& [id, value] : params)
+    {
+        juce::ValueTree param ("PARAM");
+        param.setProperty ("PARAM_ID", id, nullptr);
+        param.setProperty ("VALUE", value, nullptr);
+        snapshot.appendChild (param, nullptr);
+    }
+
+    root.appendChild (snapshot, nullptr);
+    return root;
+}
+
+juce::ValueTree withSetting (juce::ValueTree root, const juce::String& name, const juce::var& value, int paramId = 0)
+{
+    auto settings = root.getChildWithName ("SETTINGS");
+
+    if (!settings.isValid())
+    {
+        settings = juce::ValueTree ("SETTINGS");
+        root.appendChild (settings, nullptr);
+    }
+
+    juce::ValueTree setting ("NA_PARAM");
+    setting.setProperty ("NAME", name, nullptr);
+    setting.setProperty ("PARAM_ID", paramId, nullptr);
+    setting.setProperty ("VALUE", value, nullptr);
+    settings.appendChild (setting, nullptr);
+    return root;
+}
+
+/** Sets distinct values in several snapshots and settings, as a user would. */
+void makeItemsDistinct (ZVEqParamsManager& m)
+{
+    m.setParamValue (nullptr, CHANNEL_LINKED, 0.0f);
+
+    for (int snapshot : { 0, 4, 9 })
+    {
+        m.setParamValue (nullptr, SNAPSHOT, (float) snapshot);
+        qktest::pumpMessages();
+        m.setParamValue (nullptr, LO_BOOST_CH1, 1.0f + (float) snapshot / 10.0f);
+        m.setParamValue (nullptr, DSP_LPF_FREQUENCY_CH2, 12345.67f + (float) snapshot);
+    }
+
+    m.setParamValue (nullptr, LO_BOOST_CH2, 7.03f); // unsnapped, as host automation leaves it
+    m.setParamValue (nullptr, CHANNEL_LINKED, 1.0f);
+    m.setNonAutomatableParamValue (nullptr, SCALE_FACTOR, 1.5);
+    m.setNonAutomatableParamValue (nullptr, QUANTIZE_KNOBS, true);
+    m.setNonAutomatableParamValue (nullptr, SELECTED_PRESET, juce::String ("/somewhere/My Preset.qkrp"));
+    m.setNonAutomatableParamValue (nullptr, CAN_UNDO, true);
+}
+} // namespace
+
+TEST (State, RoundTripRestoresRecordsSelectionValuesAndSettings)
+{
+    ZVEqPluginInstance source;
+    auto& m = *source.paramsManager;
+    makeItemsDistinct (m);
+    const auto saved = stateOf (source);
+
+    ZVEqPluginInstance target;
+    auto& t = *target.paramsManager;
+    restore (target, saved);
+
+    EXPECT_EQ (t.getCurrentSnapshot(), 9);
+    EXPECT_EQ (t.getPresetManager().getAllSnapshots(), m.getPresetManager().getAllSnapshots());
+
+    for (int id = 0; id < numAutomatableParams; ++id)
+        EXPECT_EQ (t.getParamValue (id), m.getParamValue (id)) << id;
+
+    // Linked, and yet the unequal pair comes back as saved.
+    EXPECT_EQ (t.getParamValue (LO_BOOST_CH2), 7.03f);
+    EXPECT_EQ (t.getParamValue (LO_BOOST_CH1), 1.9f);
+
+    // Settings arrive on the message thread; the history they describe is not restored.
+    EXPECT_EQ ((double) t.getNonAutomatableParamValue (SCALE_FACTOR), 1.0);
+    qktest::pumpMessages();
+    EXPECT_EQ ((double) t.getNonAutomatableParamValue (SCALE_FACTOR), 1.5);
+    EXPECT_TRUE ((bool) t.getNonAutomatableParamValue (QUANTIZE_KNOBS));
+    EXPECT_EQ (t.getNonAutomatableParamValue (SELECTED_PRESET).toString(), "/somewhere/My Preset.qkrp");
+    EXPECT_FALSE ((bool) t.getNonAutomatableParamValue (CAN_UNDO));
+    EXPECT_EQ (t.getParamValue (LO_BOOST_CH2), 7.03f) << "no late mirror";
+
+    // Written again, the state is the same stream.
+    EXPECT_EQ (treeOf (stateOf (target)).getNumChildren(), 33);
+    EXPECT_TRUE (treeOf (stateOf (target)).getChild (9).isEquivalentTo (treeOf (saved).getChild (9)));
+}
+
+TEST (State, WriterListsTheSavedSettingsOnly)
+{
+    ZVEqPluginInstance p;
+    const auto settings = treeOf (stateOf (p)).getChildWithName ("SETTINGS");
+    ASSERT_EQ (settings.getNumChildren(), 36);
+
+    for (const auto& s : settings)
+        EXPECT_TRUE (isNonAutomatableSaved ((int) s["PARAM_ID"])) << s["NAME"].toString();
+
+    EXPECT_EQ (settings.getChild (0)["NAME"].toString(), "IS CONNECTED");
+    EXPECT_EQ (settings.getChild (35)["NAME"].toString(), "HINTS VISIBLE");
+}
+
+TEST (State, OlderLayoutsConvertChoiceIndices)
+{
+    ZVEqPluginInstance p;
+    auto& m = *p.paramsManager;
+
+    restore (p, streamOf (minimalState ("xZVE_QK_0_9_0_BUILD", { { LO_HZ_CH1, 2.0 }, { HI_BOOST_KHZ_CH2, 9.0 }, { HI_CUT_KHZ_CH1, 1.0 }, { DSP_HPF_SLOPE_CH1, 12.0 } })));
+    EXPECT_EQ (m.getParamValue (LO_HZ_CH1), 60.0f);
+    EXPECT_EQ (m.getParamValue (HI_BOOST_KHZ_CH2), 28000.0f);
+    EXPECT_EQ (m.getParamValue (HI_CUT_KHZ_CH1), 10000.0f);
+    EXPECT_EQ (m.getParamValue (DSP_HPF_SLOPE_CH1), 12.0f) << "slopes are stored in real units";
+
+    restore (p, streamOf (minimalState ("ZVEq_QK_0_9_0_BUILD", { { LO_HZ_CH2, 3.0 } })));
+    EXPECT_EQ (m.getParamValue (LO_HZ_CH2), 100.0f);
+
+    restore (p, streamOf (minimalState ("xZVE_QK_0_9_1_BUILD", { { LO_HZ_CH1, 30.0 } })));
+    EXPECT_EQ (m.getParamValue (LO_HZ_CH1), 30.0f);
+}
+
+TEST (State, SnapshotOutsideTheRecordsAppliesTheCurrentOne)
+{
+    ZVEqPluginInstance p;
+    auto& m = *p.paramsManager;
+    m.setParamValue (nullptr, SNAPSHOT, 6.0f);
+    qktest::pumpMessages();
+
+    auto state = minimalState ("xZVE_QK_0_9_1_BUILD", { { SNAPSHOT, 40.0 } });
+    juce::ValueTree record6 ("SNAPSHOT");
+    record6.setProperty ("SNAP_NO", 6, nullptr);
+    juce::ValueTree gain ("PARAM");
+    gain.setProperty ("PARAM_ID", GAIN_CH1, nullptr);
+    gain.setProperty ("VALUE", 2.5, nullptr);
+    record6.appendChild (gain, nullptr);
+    state.appendChild (record6, nullptr);
+
+    restore (p, streamOf (state));
+    qktest::pumpMessages();
+
+    EXPECT_EQ (m.getCurrentSnapshot(), 6);
+    EXPECT_EQ (m.getParamValue (SNAPSHOT), 6.0f);
+    EXPECT_EQ (m.getParamValue (GAIN_CH1), 2.5f);
+}
+
+TEST (State, SettingsAreFoundByNameAndTheUnitIsKeptOrTaken)
+{
+    struct Case
+    {
+        int currentSerial;
+        bool fromPresetFile;
+        bool restoresUnit;
+    };
+
+    for (auto c : { Case{ 0, false, true }, Case{ 0, true, false }, Case{ 77, false, false } })
+    {
+        ZVEqPluginInstance p;
+        auto& m = *p.paramsManager;
+        m.setNonAutomatableParamValue (nullptr, CONNECTED_DEV_SN, (juce::int64) c.currentSerial);
+
+        auto state = minimalState ("xZVE_QK_0_9_0_BUILD", {});
+        state = withSetting (state, "SELECTED CHANNEL", 1.0, 38);
+        state = withSetting (state, "CONNECTED DEV SN", (juce::int64) 1234);
+        state = withSetting (state, "CONNECTED DEV CHANNEL", 1);
+        state = withSetting (state, "IS CONNECTED", true);
+        const auto bytes = streamOf (state);
+        m.setStateInformation (bytes.getData(), (int) bytes.getSize(), c.fromPresetFile);
+        qktest::pumpMessages();
+
+        EXPECT_EQ (m.getNonAutomatableParamValue (SELECTED_CHANNEL), juce::var (1));
+        EXPECT_TRUE (m.getNonAutomatableParamValue (SELECTED_CHANNEL).isInt()) << "converted to the id's own type";
+        EXPECT_FALSE ((bool) m.getNonAutomatableParamValue (IS_CONNECTED));
+        EXPECT_EQ ((juce::int64) m.getNonAutomatableParamValue (CONNECTED_DEV_SN), c.restoresUnit ? 1234 : c.currentSerial);
+        EXPECT_EQ ((int) m.getNonAutomatableParamValue (CONNECTED_DEV_CHANNEL), c.restoresUnit ? 1 : 0);
+    }
+}
+
+TEST (State, RestoredValuesAreChecked)
+{
+    ZVEqPluginInstance p;
+    auto& m = *p.paramsManager;
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    auto state = minimalState ("xZVE_QK_0_9_1_BUILD", { { GAIN_CH1, std::nan ("") }, { GAIN_CH2, 99.0 }, { LO_BOOST_CH1, 2.53 }, { HI_BOOST_CH1, -inf }, { DSP_LPF_FREQUENCY_CH1, 1.0e300 } });
+    state = withSetting (state, "SCALE FACTOR", 9.0);
+    state = withSetting (state, "ANALYSER RESOLUTION", 12);
+    state = withSetting (state, "ANALYSER SPEED", juce::String ("fast"));
+    state = withSetting (state, "SELECTED PRESET", 3);
+    state = withSetting (state, "ANALYSER ZOOM", inf);
+    state = withSetting (state, "HINTS VISIBLE", 1.0);
+    restore (p, streamOf (state));
+    qktest::pumpMessages();
+
+    EXPECT_EQ (m.getParamValue (GAIN_CH1), 0.0f);
+    EXPECT_EQ (m.getParamValue (GAIN_CH2), 8.0f);
+    EXPECT_EQ (m.getParamValue (LO_BOOST_CH1), 2.53f) << "clamped, never snapped";
+    EXPECT_EQ (m.getParamValue (HI_BOOST_CH1), 0.0f);
+    EXPECT_EQ (m.getParamValue (DSP_LPF_FREQUENCY_CH1), 20000.0f);
+
+    for (int id : { SCALE_FACTOR, ANALYSER_RESOLUTION, ANALYSER_SPEED, SELECTED_PRESET, ANALYSER_ZOOM })
+        EXPECT_TRUE (m.getNonAutomatableParamValue (id).equals (getNonAutomatableDefault (id))) << naParamName[id];
+
+    EXPECT_EQ (m.getNonAutomatableParamValue (HINTS_VISIBLE), juce::var (true));
+}
+
+TEST (State, BrokenStreamsChangeNothing)
+{
+    ZVEqPluginInstance reference;
+    makeItemsDistinct (*reference.paramsManager);
+    const auto valid = stateOf (reference);
+    const auto* bytes = static_cast<const juce::uint8*> (valid.getData());
+
+    ZVEqPluginInstance p;
+    p.paramsManager->setParamValue (nullptr, GAIN_CH1, 1.0f);
+    qktest::pumpMessages();
+    const auto before = stateOf (p);
+
+    auto expectUnchanged = [&] (const void* data, size_t size, const std::string& what)
+    {
+        EXPECT_EQ (StateStream::checkTree (data, size, StateStream::stateDepth), 0u) << what;
+        p.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+        EXPECT_EQ (stateOf (p), before) << what;
+    };
+
+    // Cut at every length: the tree is refused whole, never applied in part.
+    for (size_t cut = 0; cut < valid.getSize(); cut += (cut < 64 ? 1 : 97))
+        expectUnchanged (bytes, cut, "truncated at " + std::to_string (cut));
+
+    juce::Random random (1234);
+    juce::MemoryBlock garbage (4096);
+
+    for (size_t i = 0; i < garbage.getSize(); ++i)
+        garbage[i] = (char) random.nextInt (256);
+
+    expectUnchanged (garbage.getData(), garbage.getSize(), "garbage");
+
+    // A foreign root is refused by the reader after a clean parse.
+    const auto foreign = streamOf (juce::ValueTree ("SOMETHING_ELSE"));
+    p.setStateInformation (foreign.getData(), (int) foreign.getSize());
+    EXPECT_EQ (stateOf (p), before);
+
+    // Declared counts and lengths the bytes cannot hold.
+    auto patched = [] (std::initializer_list<juce::uint8> head, size_t padding)
+    {
+        juce::MemoryBlock b;
+        juce::MemoryOutputStream out (b, false);
+        out.write ("xZVE_QK_0_9_1_BUILD", 20); // type and its terminator
+        for (auto byte : head)
+            out.writeByte ((char) byte);
+        for (size_t i = 0; i < padding; ++i)
+            out.writeByte (0);
+        out.flush();
+        return b;
+    };
+
+    const auto maxChildren = patched ({ 0, 4, 0xff, 0xff, 0xff, 0x7f }, 64);
+    const auto maxProperties = patched ({ 4, 0xff, 0xff, 0xff, 0x7f }, 64);
+    const auto hugeBinary = patched ({ 1, 'A', 0, 4, 0, 0, 0, 0x80, 8 }, 64);
+    const auto badSizeByte = patched ({ 9, 1, 2, 3 }, 64);
+    expectUnchanged (maxChildren.getData(), maxChildren.getSize(), "2^31-1 children");
+    expectUnchanged (maxProperties.getData(), maxProperties.getSize(), "2^31-1 properties");
+    expectUnchanged (hugeBinary.getData(), hugeBinary.getSize(), "2 GiB binary value");
+    expectUnchanged (badSizeByte.getData(), badSizeByte.getSize(), "count of nine bytes");
+
+    // Deeper than the format.
+    auto deep = minimalState ("xZVE_QK_0_9_1_BUILD", { { GAIN_CH1, 3.0 } });
+    deep.getChild (0).getChild (0).appendChild (juce::ValueTree ("EXTRA"), nullptr);
+    const auto deepBytes = streamOf (deep);
+    expectUnchanged (deepBytes.getData(), deepBytes.getSize(), "too deep");
+
+    // Over the size cap: a valid state followed by 100 MB.
+    juce::MemoryBlock blob (valid);
+    blob.setSize ((size_t) 100 * 1024 * 1024, true);
+    expectUnchanged (blob.getData(), blob.getSize(), "100 MB blob");
+
+    // Nothing is on its way to the message thread either.
+    qktest::pumpMessages();
+    EXPECT_EQ (stateOf (p), before);
+}
+
+TEST (State, TrailingBytesAfterTheTreeAreAccepted)
+{
+    ZVEqPluginInstance p;
+    auto bytes = streamOf (minimalState ("xZVE_QK_0_9_1_BUILD", { { GAIN_CH1, 3.0 } }));
+    bytes.append ("JUCEPrivateData\0\0\0\0", 20);
+    restore (p, bytes);
+    EXPECT_EQ (p.paramsManager->getParamValue (GAIN_CH1), 3.0f);
+}
+
+TEST (StateThreads, AHostThreadGetsWhatItJustSet)
+{
+    ZVEqPluginInstance source;
+    makeItemsDistinct (*source.paramsManager);
+    source.paramsManager->setNonAutomatableParamValue (nullptr, SCALE_FACTOR, 0.75);
+    source.paramsManager->setNonAutomatableParamValue (nullptr, CAN_UNDO, false); // never restored
+    const auto saved = stateOf (source);
+
+    ZVEqPluginInstance p;
+    juce::MemoryBlock readBack;
+
+    std::thread host ([&]
+                      {
+        restore (p, saved);
+        p.getStateInformation (readBack); });
+    host.join();
+
+    EXPECT_EQ (treeOf (readBack).toXmlString(), treeOf (saved).toXmlString());
+
+    // The model follows on the message thread.
+    qktest::pumpMessages();
+    EXPECT_EQ (p.paramsManager->getParamValue (LO_BOOST_CH2), 7.03f);
+    EXPECT_EQ ((double) p.paramsManager->getNonAutomatableParamValue (SCALE_FACTOR), 0.75);
+    EXPECT_EQ (stateOf (p), saved);
+}
+
+TEST (State, FuzzedStreamsNeverCrash)
+{
+    ZVEqPluginInstance reference;
+    makeItemsDistinct (*reference.paramsManager);
+    const auto valid = stateOf (reference);
+
+    ZVEqPluginInstance p;
+    juce::Random random (42);
+
+    for (int round = 0; round < 1500; ++round)
+    {
+        juce::MemoryBlock mutated (valid);
+        const auto edits = 1 + random.nextInt (8);
+
+        for (int e = 0; e < edits; ++e)
+        {
+            const auto at = (size_t) random.nextInt ((int) mutated.getSize());
+
+            switch (random.nextInt (3))
+            {
+                case 0:
+                    mutated[at] = (char) random.nextInt (256);
+                    break;
+                case 1:
+                    mutated.setSize (at + 1);
+                    break;
+                default:
+                    mutated.insert ("\xff\x7f\x04", 3, at);
+                    break;
+            }
+        }
+
+        p.setStateInformation (mutated.getData(), (int) mutated.getSize());
+        juce::MemoryBlock out;
+        p.getStateInformation (out);
+        ASSERT_GT (out.getSize(), 0u);
+    }
+
+    qktest::pumpMessages();
+}

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "plugin/Main.h"
+#include "support/MessagePump.h"
+#include "support/ParamRecorder.h"
+
+using namespace ParamData;
+using qktest::ParamRecorder;
+using Event = qktest::ParamRecorder::Event;
+
+namespace
+{
+struct LinkerFixture : ::testing::Test
+{
+    ZVEqPluginInstance processor;
+    ZVEqParamsManager& manager = *processor.paramsManager;
+    qktest::FakeWidget knob{ manager };
+
+    void automate (int id, float realValue)
+    {
+        auto* adapter = manager.getHostParameter (id);
+        adapter->setValue ((float) adapter->getRange().convertTo0to1 (realValue));
+        processor.dispatchHostParameterWrites();
+    }
+
+    juce::QkStereoParameterLinker* linkerOf (int id)
+    {
+        for (int i = 0; i < manager.getNumStereoLinkers(); ++i)
+            if (auto* l = manager.getStereoLinker (i); l->getFirstId() == id || l->getSecondId() == id)
+                return l;
+
+        return nullptr;
+    }
+};
+} // namespace
+
+TEST_F (LinkerFixture, FourteenPairsLinkedByDefault)
+{
+    ASSERT_EQ (manager.getNumStereoLinkers(), 14);
+    EXPECT_EQ (linkerOf (VALVE_ENGAGE), nullptr);
+    EXPECT_EQ (linkerOf (SNAPSHOT), nullptr);
+    EXPECT_EQ (linkerOf (DSP_HPF_FREQUENCY_CH1)->getSecondId(), DSP_HPF_FREQUENCY_CH2);
+
+    for (int i = 0; i < 14; ++i)
+        EXPECT_TRUE (manager.getStereoLinker (i)->isLinked());
+}
+
+TEST_F (LinkerFixture, AKnobGestureIsMirroredInsideAGestureOfThePartner)
+{
+    ParamRecorder recorder (manager, { HI_BOOST_CH2 });
+    knob.turn (HI_BOOST_CH1, 4.5f);
+
+    EXPECT_TRUE (recorder.events.empty()) << "the mirror arrives in a later turn of the message loop";
+    qktest::pumpMessages();
+
+    ASSERT_EQ (recorder.events.size(), 3u);
+    EXPECT_EQ (recorder.events[0].kind, Event::begin);
+    EXPECT_EQ (recorder.events[1].kind, Event::value);
+    EXPECT_EQ (recorder.events[1].newValue, 4.5f);
+    EXPECT_EQ (recorder.events[2].kind, Event::end);
+
+    for (auto& e : recorder.events)
+        EXPECT_EQ (e.source, linkerOf (HI_BOOST_CH1));
+
+    EXPECT_EQ (manager.getParamValue (HI_BOOST_CH2), 4.5f);
+    qktest::pumpMessages();
+    EXPECT_EQ (recorder.events.size(), 3u) << "the mirrored change is not mirrored back";
+}
+
+TEST_F (LinkerFixture, CarriesTheExactFloat)
+{
+    for (float v : { 12345.67f, 19999.99f, 1.0e-7f, -7.9f })
+    {
+        knob.turn (DSP_LPF_FREQUENCY_CH2, v);
+        qktest::pumpMessages();
+        EXPECT_EQ (manager.getParamValue (DSP_LPF_FREQUENCY_CH1), v);
+    }
+}
+
+TEST_F (LinkerFixture, HostAutomationValveSnapshotAndUnlinkedChangesAreNotMirrored)
+{
+    automate (GAIN_CH1, 4.0f);
+    knob.turn (VALVE_ENGAGE, 1.0f);
+    knob.turn (SNAPSHOT, 0.0f);
+    qktest::pumpMessages();
+
+    EXPECT_EQ (manager.getParamValue (GAIN_CH1), 4.0f);
+    EXPECT_EQ (manager.getParamValue (GAIN_CH2), 0.0f);
+
+    // Unlinked between the change and its delivery: dropped.
+    knob.turn (LO_CUT_CH1, 3.0f);
+    manager.setParamValue (nullptr, CHANNEL_LINKED, 0.0f);
+    qktest::pumpMessages();
+    EXPECT_EQ (manager.getParamValue (LO_CUT_CH2), 0.0f);
+
+    knob.turn (LO_CUT_CH1, 5.0f);
+    qktest::pumpMessages();
+    EXPECT_EQ (manager.getParamValue (LO_CUT_CH2), 0.0f);
+}
+
+TEST_F (LinkerFixture, OutsideValuesAreNotMirroredButTheirGesturesAre)
+{
+    struct Unit : juce::QkParamsManager::AutomatableParamListener, juce::QkOutsideValueSource
+    {
+    } unit;
+
+    ParamRecorder recorder (manager, { LO_BOOST_CH2 });
+    manager.beginParamGesture (&unit, LO_BOOST_CH1);
+    manager.setParamValue (&unit, LO_BOOST_CH1, 6.0f);
+    manager.endParamGesture (&unit, LO_BOOST_CH1);
+    qktest::pumpMessages();
+
+    EXPECT_EQ (manager.getParamValue (LO_BOOST_CH2), 0.0f);
+    EXPECT_EQ (recorder.count (LO_BOOST_CH2, Event::begin), 1);
+    EXPECT_EQ (recorder.count (LO_BOOST_CH2, Event::end), 1);
+}
