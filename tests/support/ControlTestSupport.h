@@ -21,15 +21,15 @@ inline juce::MouseEvent mouseAtCentre (juce::Component& component)
 }
 
 /** Records what one automatable id's listeners hear: "begin", "set <value>", "end". */
-class ParamRecorder : public juce::QkParamsManager::AutomatableParamListener
+class GestureLog : public juce::QkParamsManager::AutomatableParamListener
 {
 public:
-    ParamRecorder (juce::QkParamsManager& m, int paramId) : manager (m), id (paramId)
+    GestureLog (juce::QkParamsManager& m, int paramId) : manager (m), id (paramId)
     {
         manager.addParamListener (this, id, juce::QkParamsManager::noInitialValue);
     }
 
-    ~ParamRecorder() override { manager.removeParamListener (this, id); }
+    ~GestureLog() override { manager.removeParamListener (this, id); }
 
     using juce::QkParamsManager::AutomatableParamListener::paramValueChanged;
     using juce::QkParamsManager::AutomatableParamListener::paramGestureChanged;

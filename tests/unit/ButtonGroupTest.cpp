@@ -41,7 +41,7 @@ TEST_F (ButtonGroupTest, LatchingPressIsOneGestureAndDraggingOffUndoesIt)
 {
     manager.setParamValue (nullptr, ENGAGE_CH1, 0.0f);
     bind (ENGAGE_CH1);
-    qktest::ParamRecorder recorder (manager, ENGAGE_CH1);
+    qktest::GestureLog recorder (manager, ENGAGE_CH1);
 
     auto& cap = *button.toggleButtons[0];
     const auto inside = cap.getLocalBounds().getCentre().toFloat();
@@ -83,7 +83,7 @@ TEST_F (ButtonGroupTest, HostChangesMoveTheDisplayWithoutWritingBack)
     EXPECT_TRUE (button.toggleButtons[0]->getToggleState());
     EXPECT_TRUE (button.lightDiode->isVisible());
 
-    qktest::ParamRecorder recorder (manager, ENGAGE_CH1);
+    qktest::GestureLog recorder (manager, ENGAGE_CH1);
 
     manager.setParamValue (nullptr, ENGAGE_CH1, 1.0f);
     EXPECT_EQ (recorder.take(), std::vector<std::string> { "set 1" });
@@ -100,7 +100,7 @@ TEST_F (ButtonGroupTest, ClickingTheDarkDiodeActsAsAPress)
 {
     manager.setParamValue (nullptr, ENGAGE_CH1, 0.0f);
     bind (ENGAGE_CH1);
-    qktest::ParamRecorder recorder (manager, ENGAGE_CH1);
+    qktest::GestureLog recorder (manager, ENGAGE_CH1);
 
     auto& diode = *button.diodes[0];
     diode.mouseDown (mouseAtCentre (diode));

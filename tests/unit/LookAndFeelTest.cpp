@@ -5,7 +5,10 @@
 #include "controls/ZVEq_LAF.h"
 #include "support/GoldenImage.h"
 
+#include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -114,8 +117,14 @@ TEST_F (LookAndFeelTest, PopupItemFlagsThatChangeNothing)
     EXPECT_GT (qktest::countDifferentPixels (item (true, false, false, nullptr), item (false, false, false, nullptr)), 0);
 }
 
-TEST_F (LookAndFeelTest, PopupMenuAndLabelRendersMatchTheirGoldenImages)
+namespace
 {
+using Samples = std::vector<std::pair<juce::String, juce::Image>>;
+
+/** Popup-menu and label renders of a look-and-feel sized for the design knob width. */
+Samples renderLookAndFeelSamples()
+{
+    Samples samples;
     ZVEq_LAF lf;
     lf.sliderSizeUpdated (117);
 
@@ -127,28 +136,26 @@ TEST_F (LookAndFeelTest, PopupMenuAndLabelRendersMatchTheirGoldenImages)
 
     const juce::Rectangle<int> row (0, 0, 180, 26);
 
-    auto menuItem = [&] (bool separator, bool active, bool highlighted, bool ticked, bool subMenu,
+    auto menuItem = [&] (const char* name, bool separator, bool active, bool highlighted, bool ticked, bool subMenu,
                          const juce::String& shortcut, const juce::Drawable* withIcon)
     {
-        return render (row.getWidth(), row.getHeight(), [&] (juce::Graphics& g)
-                       {
-                           lf.drawPopupMenuItem (g, row, separator, active, highlighted, ticked, subMenu,
-                                                 "Recall hardware settings", shortcut, withIcon, nullptr);
-                       });
+        samples.emplace_back (name, render (row.getWidth(), row.getHeight(), [&] (juce::Graphics& g)
+                                            {
+                                                lf.drawPopupMenuItem (g, row, separator, active, highlighted, ticked, subMenu,
+                                                                      "Recall hardware settings", shortcut, withIcon, nullptr);
+                                            }));
     };
 
-    qktest::expectMatchesGolden (menuItem (false, true, false, false, false, {}, nullptr), "popup-item");
-    qktest::expectMatchesGolden (menuItem (false, true, true, false, false, {}, nullptr), "popup-item-highlighted");
-    qktest::expectMatchesGolden (menuItem (false, false, false, false, false, {}, nullptr), "popup-item-inactive");
-    qktest::expectMatchesGolden (menuItem (false, true, false, true, false, {}, nullptr), "popup-item-ticked");
-    qktest::expectMatchesGolden (menuItem (false, true, true, false, true, "Ctrl+S", &icon), "popup-item-icon-submenu-shortcut");
-    qktest::expectMatchesGolden (menuItem (true, true, false, false, false, {}, nullptr), "popup-separator");
+    menuItem ("popup-item", false, true, false, false, false, {}, nullptr);
+    menuItem ("popup-item-highlighted", false, true, true, false, false, {}, nullptr);
+    menuItem ("popup-item-inactive", false, false, false, false, false, {}, nullptr);
+    menuItem ("popup-item-ticked", false, true, false, true, false, {}, nullptr);
+    menuItem ("popup-item-icon-submenu-shortcut", false, true, true, false, true, "Ctrl+S", &icon);
+    menuItem ("popup-separator", true, true, false, false, false, {}, nullptr);
 
-    qktest::expectMatchesGolden (render (180, 26, [&] (juce::Graphics& g)
-                                         { lf.drawPopupMenuSectionHeader (g, row, "FACTORY PRESETS"); }),
-                                 "popup-section-header");
-    qktest::expectMatchesGolden (render (180, 90, [&] (juce::Graphics& g) { lf.drawPopupMenuBackground (g, 180, 90); }),
-                                 "popup-background");
+    samples.emplace_back ("popup-section-header", render (180, 26, [&] (juce::Graphics& g)
+                                                          { lf.drawPopupMenuSectionHeader (g, row, "FACTORY PRESETS"); }));
+    samples.emplace_back ("popup-background", render (180, 90, [&] (juce::Graphics& g) { lf.drawPopupMenuBackground (g, 180, 90); }));
 
     juce::Component parent;
     juce::Label label;
@@ -161,29 +168,105 @@ TEST_F (LookAndFeelTest, PopupMenuAndLabelRendersMatchTheirGoldenImages)
 
     auto drawLabel = [&] { return render (label.getWidth(), label.getHeight(), [&] (juce::Graphics& g) { lf.drawLabel (g, label); }); };
 
-    qktest::expectMatchesGolden (drawLabel(), "label");
+    samples.emplace_back ("label", drawLabel());
 
     parent.setEnabled (false);
-    qktest::expectMatchesGolden (drawLabel(), "label-disabled");
+    samples.emplace_back ("label-disabled", drawLabel());
 
-    // A disabled label being edited keeps its own outline colour outside; text is the editor's job.
     label.setEditable (true);
     parent.setEnabled (true);
     label.showEditor();
-    ASSERT_TRUE (label.isBeingEdited());
     parent.setEnabled (false);
-    qktest::expectMatchesGolden (drawLabel(), "label-disabled-editing");
-    const auto editing = drawLabel();
+    samples.emplace_back ("label-disabled-editing", drawLabel());
     label.hideEditor (true);
-    const auto notEditing = drawLabel();
-    EXPECT_GT (editing.getPixelAt (35, 0).getBlue(), notEditing.getPixelAt (35, 0).getBlue() + 40);
 
-    // Narrower than 1.5 x scale: the inner outline has no width, and nothing breaks.
     label.setBounds (0, 0, 1, 24);
     parent.setEnabled (true);
-    qktest::expectMatchesGolden (drawLabel(), "label-narrow");
+    samples.emplace_back ("label-narrow", drawLabel());
 
     label.setLookAndFeel (nullptr);
+    return samples;
+}
+} // namespace
+
+TEST_F (LookAndFeelTest, PopupMenuAndLabelRendersMatchTheirGoldenImages)
+{
+    for (const auto& [name, image] : renderLookAndFeelSamples())
+        qktest::expectMatchesGolden (image, name);
+}
+
+TEST_F (LookAndFeelTest, DisabledLabelBeingEditedKeepsItsOwnOuterOutline)
+{
+    ZVEq_LAF lf;
+    lf.sliderSizeUpdated (117);
+
+    juce::Component parent;
+    juce::Label label;
+    parent.addAndMakeVisible (label);
+    label.setBounds (0, 0, 70, 24);
+    label.setColour (juce::Label::outlineColourId, juce::Colour (0xFF1982C4));
+    label.setEditable (true);
+    label.setLookAndFeel (&lf);
+
+    auto draw = [&] { return render (70, 24, [&] (juce::Graphics& g) { lf.drawLabel (g, label); }); };
+
+    label.showEditor();
+    ASSERT_TRUE (label.isBeingEdited());
+    parent.setEnabled (false);
+    const auto editing = draw();
+    label.hideEditor (true);
+    const auto notEditing = draw();
+
+    EXPECT_GT (editing.getPixelAt (35, 0).getBlue(), notEditing.getPixelAt (35, 0).getBlue() + 40);
+    label.setLookAndFeel (nullptr);
+}
+
+// The renders do not depend on anything in the process: a child process writes them, a second one writes
+// them again, and the files are byte-identical.
+TEST_F (LookAndFeelTest, SampleRendersAreIdenticalAcrossProcesses)
+{
+    const auto outDir = juce::SystemStats::getEnvironmentVariable ("QK_LAF_SAMPLE_DIR", {});
+
+    if (outDir.isNotEmpty())
+    {
+        for (const auto& [name, image] : renderLookAndFeelSamples())
+        {
+            juce::FileOutputStream out (juce::File (outDir).getChildFile (name + ".png"));
+            ASSERT_TRUE (out.openedOk());
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+        return;
+    }
+
+    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::TemporaryFile first, second;
+
+    for (auto* dir : { &first, &second })
+    {
+        ASSERT_TRUE (dir->getFile().createDirectory());
+        ::setenv ("QK_LAF_SAMPLE_DIR", dir->getFile().getFullPathName().toRawUTF8(), 1);
+
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (juce::StringArray { exe.getFullPathName(),
+                                                      "--gtest_filter=LookAndFeelTest.SampleRendersAreIdenticalAcrossProcesses" }));
+        child.readAllProcessOutput();
+        EXPECT_EQ (child.getExitCode(), 0u);
+        ::unsetenv ("QK_LAF_SAMPLE_DIR");
+    }
+
+    const auto files = first.getFile().findChildFiles (juce::File::findFiles, false, "*.png");
+    EXPECT_EQ (files.size(), 12);
+
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock a, b;
+        file.loadFileAsData (a);
+        second.getFile().getChildFile (file.getFileName()).loadFileAsData (b);
+        EXPECT_TRUE (a.getSize() > 0 && a == b) << file.getFileName();
+    }
+
+    first.getFile().deleteRecursively();
+    second.getFile().deleteRecursively();
 }
 
 //==============================================================================
