@@ -52,6 +52,16 @@ TEST (EncoderLabel, LaysOutOneLinePerWordFromTheTop)
     }
 }
 
+bool hasInkInRows (const juce::Image& image, int top, int bottom)
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                return true;
+
+    return false;
+}
+
 TEST (EncoderLabel, PaintsEachWordInItsOwnLineAndLeavesTheRemainderEmpty)
 {
     ZVEq_EncoderLabel label;
@@ -62,31 +72,15 @@ TEST (EncoderLabel, PaintsEachWordInItsOwnLineAndLeavesTheRemainderEmpty)
     label.setSize (40, 31);
 
     const auto image = label.createComponentSnapshot (label.getLocalBounds(), false);
-    auto inkInRows = [&image] (int top, int bottom)
-    {
-        for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() > 0)
-                    return true;
-
-        return false;
-    };
 
     for (int line = 0; line < 3; ++line)
-        EXPECT_TRUE (inkInRows (line * 10, line * 10 + 10)) << "line " << line;
+        EXPECT_TRUE (hasInkInRows (image, line * 10, line * 10 + 10)) << "line " << line;
 
-    EXPECT_FALSE (inkInRows (30, 31));
+    EXPECT_FALSE (hasInkInRows (image, 30, 31));
 
     ZVEq_EncoderLabel empty;
     empty.setSize (40, 31);
-    EXPECT_FALSE ([&] {
-        const auto blank = empty.createComponentSnapshot (empty.getLocalBounds(), false);
-        for (int y = 0; y < blank.getHeight(); ++y)
-            for (int x = 0; x < blank.getWidth(); ++x)
-                if (blank.getPixelAt (x, y).getAlpha() > 0)
-                    return true;
-        return false;
-    }());
+    EXPECT_FALSE (hasInkInRows (empty.createComponentSnapshot (empty.getLocalBounds(), false), 0, 31));
 }
 
 TEST (EncoderLabel, HandsEveryMouseActionToTheKnobWithTheSameEvent)
