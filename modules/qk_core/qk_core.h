@@ -34,5 +34,6 @@
 #include "hid/qk_HidBackend.h"
 #include "hid/qk_HidManager.h"
 #include "hid/qk_HidSimulated.h"
+#include "hid/qk_HidParameter.h"
 #include "gui/qk_ComponentWithHint.h"
 #include "values/qk_TypedValueParser.h"

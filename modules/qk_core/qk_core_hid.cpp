@@ -5,6 +5,7 @@
 #include <map>
 
 #include "hid/qk_HidManager.cpp"
+#include "hid/qk_HidParameter.cpp"
 #include "hid/qk_HidSimulated.cpp"
 
 #if JUCE_LINUX

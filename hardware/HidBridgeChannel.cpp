@@ -1,0 +1,307 @@
+#include "HidBridgeChannel.h"
+
+#include "HidManager.h"
+#include "plugin/Main.h"
+
+using namespace ParamData;
+
+namespace
+{
+void finishReply (char* reply, int& replyLength)
+{
+    reply[HidFrame::marker] = HidFrame::settingsMarker;
+    // A unit driven by one-channel instances is never linked: each instance owns its channel.
+    reply[HidFrame::flags] = (char) ((juce::uint8) reply[HidFrame::flags] & ~HidFrame::channelLinkedMask);
+    replyLength = HidFrame::size;
+}
+} // namespace
+
+//==============================================================================
+void ZVEqHidBridgeHeader::hidDeviceReceiveCallback (char* report, int length, char*& reply, int& replyLength)
+{
+    if (length < HidFrame::size)
+        return;
+
+    const auto now = juce::hidMonotonicMs();
+    auto current = state.load();
+    auto next = current;
+
+    auto passToChannels = [&]
+    {
+        for (auto* bridge : channelBridge)
+            if (bridge != nullptr)
+                bridge->handleHeaderReport (current, report, reply, replyLength);
+
+        if (replyLength > 0)
+        {
+            finishReply (reply, replyLength);
+            return true;
+        }
+
+        return false;
+    };
+
+    switch (current)
+    {
+        case revertRequested:
+            if (hasCapturedFrame)
+            {
+                // The captured settings go to the unit; the channels take them over from its next reports.
+                std::memcpy (reply, capturedFrame.data(), HidFrame::size);
+                finishReply (reply, replyLength);
+                next = revertSent;
+                break;
+            }
+
+            // Nothing captured yet: nothing to revert to, and never an empty frame.
+            JUCE_FALLTHROUGH;
+
+        case captureFirstFrame:
+            std::memcpy (capturedFrame.data(), report, HidFrame::size);
+            hasCapturedFrame = true;
+            next = pushAll;
+            break;
+
+        case pushAll:
+        case pushAllRequested:
+            if (passToChannels())
+                next = running;
+            break;
+
+        case running:
+            passToChannels();
+            break;
+
+        case revertSent:
+            next = running;
+            break;
+
+        case paused:
+        default:
+            break;
+    }
+
+    if (next != current)
+        state.compare_exchange_strong (current, next);
+
+    if (replyLength == HidFrame::size)
+    {
+        lastSendTime = now;
+        hasSent = true;
+    }
+    else if (! hasSent || now - lastSendTime > HidBridgeTiming::keepAliveMs)
+    {
+        std::memset (reply, 0, HidFrame::size);
+        replyLength = HidFrame::size;
+        lastSendTime = now;
+        hasSent = true;
+    }
+}
+
+void ZVEqHidBridgeHeader::hidConnectionCallback (bool connected)
+{
+    for (auto* bridge : channelBridge)
+        if (bridge != nullptr)
+            bridge->hidConnectionCallback (connected);
+
+    // A unit opened again is pushed to at once, not captured again.
+    if (! connected)
+        state.store (pushAll);
+}
+
+//==============================================================================
+ZVEqHidBridgeChannel::ZVEqHidBridgeChannel (ZVEqPluginInstance& p, ZVEqParamsManager& m) : processor (p), paramsManager (m)
+{
+}
+
+ZVEqHidBridgeChannel::~ZVEqHidBridgeChannel()
+{
+    removeAdapters();
+}
+
+void ZVEqHidBridgeChannel::removeAdapters()
+{
+    for (auto* adapter : adapters)
+        if (dynamic_cast<juce::HidAutomatableParameterDummy*> (adapter) == nullptr)
+            paramsManager.removeParamListener (adapter, adapter->paramId);
+
+    if (quantizeKnobsAdapter != nullptr)
+        paramsManager.removeNonAutomatableParamListener (quantizeKnobsAdapter.get(), QUANTIZE_KNOBS);
+
+    if (selectedChannelAdapter != nullptr)
+        paramsManager.removeNonAutomatableParamListener (selectedChannelAdapter.get(), SELECTED_CHANNEL);
+
+    adapters.clear();
+    quantizeKnobsAdapter.reset();
+    selectedChannelAdapter.reset();
+}
+
+void ZVEqHidBridgeChannel::setChannel (int c)
+{
+    if (c != 0 && c != 1)
+        return;
+
+    removeAdapters();
+    channel = c;
+
+    auto& m = paramsManager;
+
+    for (int id = 0; id < numAutomatableParams; ++id)
+    {
+        const juce::String name (paramName[id]);
+
+        // CHANNEL LINKED never reaches a unit driven by one-channel instances (the header clears it), so an
+        // adapter for it would wait for an echo that cannot come and resend it every second.
+        if (name.contains ("CH2") || id == CHANNEL_LINKED)
+        {
+            adapters.add (new juce::HidAutomatableParameterDummy (m, id));
+            continue;
+        }
+
+        // A channel-1 id drives the field of the bound hardware channel.
+        const int codecId = name.contains ("CH1") ? id + c : id;
+        auto* adapter = adapters.add (new juce::HidAutomatableParameter (m, id, getLambdaHidIntToFloat (codecId),
+                                                                         getLambdaHidFloatToInt (codecId),
+                                                                         getLambdaUpdateFrame (codecId)));
+        m.addParamListener (adapter, id, juce::QkParamsManager::noInitialValue);
+        adapter->paramInit (m.getParamValue (id));
+    }
+
+    if (isConnectedBarrier == nullptr)
+        isConnectedBarrier = std::make_unique<juce::ThreadBarierNonAutomatableParameter> (m, IS_CONNECTED);
+
+    auto makeFlagAdapter = [&m] (int naId)
+    {
+        auto adapter = std::make_unique<juce::HidNonAutomatableParameter> (m, naId, getNonAutomatableLambdaHidIntToVar (naId),
+                                                                           getNonAutomatableLambdaHidVarToInt (naId),
+                                                                           getNonAutomatableLambdaUpdateFrame (naId));
+        adapter->paramInit (m.getNonAutomatableParamValue (naId));
+        m.addNonAutomatableParamListener (adapter.get(), naId, juce::QkParamsManager::noInitialValue);
+        return adapter;
+    };
+
+    quantizeKnobsAdapter = makeFlagAdapter (QUANTIZE_KNOBS);
+    selectedChannelAdapter = makeFlagAdapter (SELECTED_CHANNEL);
+
+    if (inLevelLBarrier == nullptr)
+    {
+        inLevelLBarrier = std::make_unique<juce::ThreadBarierNonAutomatableParameter> (m, HARDWARE_IN_LEVEL_L);
+        outLevelLBarrier = std::make_unique<juce::ThreadBarierNonAutomatableParameter> (m, HARDWARE_OUT_LEVEL_L);
+        deviceInfoBarrier = std::make_unique<juce::ThreadBarierNonAutomatableParameter> (m, CONNECTED_DEVICE_INFO);
+    }
+}
+
+bool ZVEqHidBridgeChannel::writePending (char* frame)
+{
+    bool wrote = false;
+
+    for (auto* adapter : adapters)
+        wrote = adapter->shouldUpdate (frame) || wrote;
+
+    wrote = quantizeKnobsAdapter->shouldUpdate (frame) || wrote;
+    wrote = selectedChannelAdapter->shouldUpdate (frame) || wrote;
+    return wrote;
+}
+
+void ZVEqHidBridgeChannel::decode (const char* report, int c)
+{
+    adapters[VALVE_ENGAGE]->checkAndSendHidChanges (HidFrame::readField (report, VALVE_ENGAGE));
+
+    for (int id = ENGAGE_CH1; id <= GAIN_CH1; id += 2)
+        adapters[id]->checkAndSendHidChanges (HidFrame::readField (report, id + c));
+
+    inLevelLBarrier->setValue ((double) HidFrame::readLevel (report, HidFrame::inLevel[c]));
+    outLevelLBarrier->setValue ((double) HidFrame::readLevel (report, HidFrame::outLevel[c]));
+
+    const auto flags = (juce::uint8) report[HidFrame::flags];
+    quantizeKnobsAdapter->checkAndSendHidChanges (flags & HidFrame::quantizeKnobsMask);
+    selectedChannelAdapter->checkAndSendHidChanges (flags & HidFrame::selectedChannelMask);
+
+    std::memcpy (lastFrame.data(), report, HidFrame::size);
+}
+
+void ZVEqHidBridgeChannel::handleHeaderReport (int headerState, const char* report, char*& reply, int& replyLength)
+{
+    const int c = channel.load();
+
+    if (header == nullptr || (c != 0 && c != 1) || adapters.isEmpty())
+        return;
+
+    // When the other channel already answered this report, its fields stay: this channel adds its own.
+    auto prepareWorkFrame = [&]
+    {
+        if (replyLength != HidFrame::size)
+            std::memcpy (reply, report, HidFrame::size);
+    };
+
+    if (headerState == pushAll || headerState == pushAllRequested)
+    {
+        prepareWorkFrame();
+        writePending (reply);
+        finishReply (reply, replyLength);
+    }
+    else if (headerState == running)
+    {
+        if (! firstRunDone.exchange (true))
+            selectedChannelAdapter->checkAndSendHidChanges ((juce::uint8) report[HidFrame::flags] & HidFrame::selectedChannelMask);
+        else if (std::memcmp (report, lastFrame.data(), HidFrame::size) != 0)
+            decode (report, c);
+
+        const bool answered = replyLength == HidFrame::size;
+        prepareWorkFrame();
+
+        if (writePending (reply))
+            finishReply (reply, replyLength);
+        else if (! answered)
+            replyLength = -1;
+    }
+    else
+    {
+        return;
+    }
+
+    const auto now = juce::hidMonotonicMs();
+
+    if (! hasInfo || now - lastInfoTime > HidBridgeTiming::infoTextMs)
+    {
+        hasInfo = true;
+        lastInfoTime = now;
+        deviceInfoBarrier->setValue (HidFrame::describeUnit (report));
+    }
+}
+
+void ZVEqHidBridgeChannel::hidConnectionCallback (bool connected)
+{
+    if (isConnectedBarrier != nullptr)
+        isConnectedBarrier->setValue (connected);
+
+    if (connected)
+        return;
+
+    firstRunDone = false;
+    lastFrame.fill (0);
+    hasInfo = false;
+    processor.connectionLost();
+}
+
+void ZVEqHidBridgeChannel::setHeaderState (int newState)
+{
+    if (auto* registry = ZVEqHidManager::getInstanceWithoutCreating())
+    {
+        const juce::ScopedLock sl (registry->getLock());
+
+        if (header != nullptr)
+            header->state.store (newState);
+    }
+}
+
+void ZVEqHidBridgeChannel::beginLoadingPreset()
+{
+    setHeaderState (paused);
+
+    if ((bool) paramsManager.getNonAutomatableParamValue (IS_CONNECTED) && ! adapters.isEmpty())
+    {
+        std::array<char, HidFrame::size> scratch {};
+        writePending (scratch.data());
+    }
+}
