@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "commands/qk_CommandManager.h"
@@ -29,4 +30,5 @@
 #include "params/qk_DawParameter.h"
 #include "params/qk_StereoParameterLinker.h"
 #include "processor/qk_PluginInstance.h"
+#include "gui/qk_ComponentWithHint.h"
 #include "values/qk_TypedValueParser.h"

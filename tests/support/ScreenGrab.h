@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qktest
+{
+/** Reads what the X server shows of a window (0xRRGGBB per pixel, row by row); empty when it cannot.
+    Opens its own display connection, so it sees exactly what another client would see on screen. */
+/** JUCE leaves X error handling to the host when it is not a standalone application, and Xlib's default
+    handler ends the process: without a window manager (plain Xvfb) the peers' WM_STATE queries fail with
+    BadAtom. Hosts install their own handler; tests that open windows call this first. */
+void ignoreXErrors();
+
+std::vector<std::uint32_t> grabWindowPixels (unsigned long window, int width, int height);
+} // namespace qktest

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "controls/ZVEq_LAF.h"
+#include "support/MessagePump.h"
+#include "support/ScreenGrab.h"
+
+namespace
+{
+/** The product look-and-feel, counting the popup-menu calls that the real window paint makes. */
+struct CountingLookAndFeel : public ZVEq_LAF
+{
+    void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override
+    {
+        ++backgrounds;
+        ZVEq_LAF::drawPopupMenuBackground (g, width, height);
+    }
+
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcut, const juce::Drawable* icon, const juce::Colour* colour) override
+    {
+        ++items;
+        ZVEq_LAF::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                     shortcut, icon, colour);
+    }
+
+    void drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& name) override
+    {
+        ++headers;
+        ZVEq_LAF::drawPopupMenuSectionHeader (g, area, name);
+    }
+
+    int backgrounds = 0, items = 0, headers = 0;
+};
+
+juce::Component* findMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing() && c->getPeer() != nullptr)
+            return c;
+
+    return nullptr;
+}
+} // namespace
+
+TEST (PopupMenuOnScreen, IsDrawnByTheProductLookAndFeel)
+{
+    qktest::ignoreXErrors();
+    CountingLookAndFeel lf;
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lf);
+    menu.addSectionHeader ("FACTORY PRESETS");
+    menu.addItem (1, "Recall hardware settings");
+    menu.addSeparator();
+    menu.addItem (2, "Open preset from file...", false);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 10, 10 }).withMinimumWidth (240));
+
+    ASSERT_TRUE (qktest::pumpUntil ([&] { return findMenuWindow() != nullptr && lf.backgrounds > 0 && lf.items >= 3; }));
+
+    EXPECT_GE (lf.headers, 1);
+
+    auto* window = findMenuWindow();
+    ASSERT_NE (window, nullptr);
+    const auto bounds = window->getScreenBounds();
+    const auto pixels = qktest::grabWindowPixels ((unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle(),
+                                                  bounds.getWidth(), bounds.getHeight());
+    ASSERT_EQ (pixels.size(), (size_t) (bounds.getWidth() * bounds.getHeight()));
+
+    auto at = [&] (int x, int y) { return juce::Colour (0xFF000000u | pixels[(size_t) (y * bounds.getWidth() + x)]); };
+
+    // Right of the texts the product's grey gradient shows: 0x37 at the top darkening to 0x28 at the bottom.
+    const int x = bounds.getWidth() - 6;
+    const auto top = at (x, 3);
+    const auto bottom = at (x, bounds.getHeight() - 4);
+
+    for (auto c : { top, bottom })
+    {
+        EXPECT_EQ (c.getRed(), c.getGreen());
+        EXPECT_EQ (c.getGreen(), c.getBlue());
+        EXPECT_GE (c.getRed(), 0x27);
+        EXPECT_LE (c.getRed(), 0x38);
+    }
+
+    EXPECT_GT (top.getRed(), bottom.getRed());
+
+    // Somewhere in the rows is the menu text colour's light grey.
+    int textPixels = 0;
+    for (auto p : pixels)
+        if (((p >> 16) & 0xFF) > 0x90)
+            ++textPixels;
+
+    EXPECT_GT (textPixels, 20);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    qktest::pumpUntil ([] { return findMenuWindow() == nullptr; });
+    menu.setLookAndFeel (nullptr);
+}
