@@ -16,8 +16,13 @@ ZVEqPluginInstance::ZVEqPluginInstance()
     : juce::QkPluginInstance (new ZVEqParamsManager (*this), makeBusesProperties()),
       paramsManager (static_cast<ZVEqParamsManager*> (&getParamsManager())),
       isConnectedBarrier (getParamsManager(), IS_CONNECTED),
-      busCountBarrier (getParamsManager(), PROCESSOR_BUS_COUNT)
+      busCountBarrier (getParamsManager(), PROCESSOR_BUS_COUNT),
+      digitalEq (*this),
+      digitalEqManager (*paramsManager, digitalEq)
 {
+    inputStreamId = fftProcessor.createStream();
+    outputStreamId = fftProcessor.createStream();
+
     addCommandListener (paramsManager);
 
     ZVEqPluginInstance::numChannelsChanged();
@@ -44,14 +49,25 @@ int ZVEqPluginInstance::getPublishedBusCount() const
     return juce::jmax (channelsOf (true), channelsOf (false));
 }
 
-void ZVEqPluginInstance::prepareToPlay (double, int)
+void ZVEqPluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+
+    fftProcessor.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
+    rmsProcessor.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
+    digitalEq.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+
     busCountBarrier.setValue (getPublishedBusCount());
 }
 
-void ZVEqPluginInstance::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void ZVEqPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    fftProcessor.addBuffer (buffer); // inputStreamId: the unfiltered audio
+    digitalEq.processBlock (buffer);
+    fftProcessor.addBuffer (buffer); // outputStreamId: the filtered audio
+    rmsProcessor.addBuffer (buffer);
 }
 
 juce::AudioProcessorEditor* ZVEqPluginInstance::createEditor()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <qk_core/qk_core.h>
+#include <qk_meters/qk_meters.h>
 
 #include "ParamsManager.h"
+#include "dsp/XZVE_DspEqManager.h"
 
 /** The processor the host creates: one per plug-in instance. Owns the parameter model, the audio
     engines, the command queue and the connection timer, and holds the binding to a hardware unit. */
@@ -106,6 +108,15 @@ public:
     /** A "showDeviceSelector" parked while no editor listens; createEditor posts it again. */
     std::unique_ptr<juce::QkCommand> heldCommand;
 
+    juce::QK_RmsProcessor rmsProcessor;
+    /** The spectrum engine; the editor hands it to the analyser display. */
+    juce::QK_FFT_Processor fftProcessor;
+
+    /** The digital high-pass and low-pass filters of both channels, and what drives them. */
+    XZVE_DspEq<float> digitalEq;
+    XZVE_DspEqManager digitalEqManager;
+
+    /** The analyser streams of fftProcessor: the unfiltered and the filtered audio. */
     int inputStreamId = -1;
     int outputStreamId = -1;
 
