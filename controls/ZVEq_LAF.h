@@ -67,6 +67,8 @@ public:
     float knobMargin = 0.0f;
     float edgeWidth = 0.0f;
     int lastKnobSize = 0;
+    /** Diameter of the dial's scale marks; the LED's diode is twice as wide. */
+    float markDiameter = 0.0f;
 
     juce::Image rulerImage, shadowImage, sheenImage, faceImage, edgeImage, ledImage;
 
