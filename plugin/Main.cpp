@@ -16,7 +16,9 @@ ZVEqPluginInstance::ZVEqPluginInstance()
     : juce::QkPluginInstance (new ZVEqParamsManager (*this), makeBusesProperties()),
       paramsManager (static_cast<ZVEqParamsManager*> (&getParamsManager())),
       isConnectedBarrier (getParamsManager(), IS_CONNECTED),
-      busCountBarrier (getParamsManager(), PROCESSOR_BUS_COUNT)
+      busCountBarrier (getParamsManager(), PROCESSOR_BUS_COUNT),
+      digitalEq (*this),
+      digitalEqManager (*paramsManager, digitalEq)
 {
     addCommandListener (paramsManager);
 
@@ -42,14 +44,18 @@ int ZVEqPluginInstance::getPublishedBusCount() const
     return juce::jmax (channelsOf (true), channelsOf (false));
 }
 
-void ZVEqPluginInstance::prepareToPlay (double, int)
+void ZVEqPluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    digitalEq.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+
     busCountBarrier.setValue (getPublishedBusCount());
 }
 
-void ZVEqPluginInstance::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void ZVEqPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    digitalEq.processBlock (buffer);
 }
 
 juce::AudioProcessorEditor* ZVEqPluginInstance::createEditor()

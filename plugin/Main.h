@@ -3,6 +3,7 @@
 #include <qk_core/qk_core.h>
 
 #include "ParamsManager.h"
+#include "dsp/XZVE_DspEqManager.h"
 
 /** The processor the host creates: one per plug-in instance. Owns the parameter model, the audio
     engines, the command queue and the connection timer, and holds the binding to a hardware unit. */
@@ -53,6 +54,10 @@ public:
 
     /** A "showDeviceSelector" parked while no editor listens; createEditor posts it again. */
     std::unique_ptr<juce::QkCommand> heldCommand;
+
+    /** The digital high-pass and low-pass filters of both channels, and what drives them. */
+    XZVE_DspEq<float> digitalEq;
+    XZVE_DspEqManager digitalEqManager;
 
     int inputStreamId = -1;
     int outputStreamId = -1;
