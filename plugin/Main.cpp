@@ -20,6 +20,9 @@ ZVEqPluginInstance::ZVEqPluginInstance()
       digitalEq (*this),
       digitalEqManager (*paramsManager, digitalEq)
 {
+    inputStreamId = fftProcessor.createStream();
+    outputStreamId = fftProcessor.createStream();
+
     addCommandListener (paramsManager);
 
     ZVEqPluginInstance::numChannelsChanged();
@@ -46,6 +49,10 @@ int ZVEqPluginInstance::getPublishedBusCount() const
 
 void ZVEqPluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+
+    fftProcessor.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
+    rmsProcessor.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
     digitalEq.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 
     busCountBarrier.setValue (getPublishedBusCount());
@@ -55,7 +62,10 @@ void ZVEqPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 {
     juce::ScopedNoDenormals noDenormals;
 
+    fftProcessor.addBuffer (buffer); // inputStreamId: the unfiltered audio
     digitalEq.processBlock (buffer);
+    fftProcessor.addBuffer (buffer); // outputStreamId: the filtered audio
+    rmsProcessor.addBuffer (buffer);
 }
 
 juce::AudioProcessorEditor* ZVEqPluginInstance::createEditor()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qk_core/qk_core.h>
+#include <qk_meters/qk_meters.h>
 
 #include "ParamsManager.h"
 #include "dsp/XZVE_DspEqManager.h"
@@ -55,10 +56,15 @@ public:
     /** A "showDeviceSelector" parked while no editor listens; createEditor posts it again. */
     std::unique_ptr<juce::QkCommand> heldCommand;
 
+    juce::QK_RmsProcessor rmsProcessor;
+    /** The spectrum engine; the editor hands it to the analyser display. */
+    juce::QK_FFT_Processor fftProcessor;
+
     /** The digital high-pass and low-pass filters of both channels, and what drives them. */
     XZVE_DspEq<float> digitalEq;
     XZVE_DspEqManager digitalEqManager;
 
+    /** The analyser streams of fftProcessor: the unfiltered and the filtered audio. */
     int inputStreamId = -1;
     int outputStreamId = -1;
 

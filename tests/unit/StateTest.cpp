@@ -348,8 +348,10 @@ TEST (StateThreads, AHostThreadGetsWhatItJustSet)
 
     EXPECT_EQ (treeOf (readBack).toXmlString(), treeOf (saved).toXmlString());
 
-    // The model follows on the message thread.
-    qktest::pumpMessages();
+    // The model follows on the message thread (slowly under the sanitizers).
+    qktest::pumpUntil ([&] { return p.paramsManager->getParamValue (LO_BOOST_CH2) == 7.03f
+                                    && (double) p.paramsManager->getNonAutomatableParamValue (SCALE_FACTOR) == 0.75; });
+    qktest::pumpUntil ([&] { return stateOf (p) == saved; });
     EXPECT_EQ (p.paramsManager->getParamValue (LO_BOOST_CH2), 7.03f);
     EXPECT_EQ ((double) p.paramsManager->getNonAutomatableParamValue (SCALE_FACTOR), 0.75);
     EXPECT_EQ (stateOf (p), saved);

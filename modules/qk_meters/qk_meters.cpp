@@ -1,0 +1,6 @@
+#include "qk_meters.h"
+
+#include "utils/qk_SampleCopy.h"
+
+#include "fft/qk_FFT_Processor.cpp"
+#include "rms/qk_RmsProcessor.cpp"

@@ -1,0 +1,31 @@
+/*******************************************************************************
+ BEGIN_JUCE_MODULE_DECLARATION
+
+  ID:                 qk_meters
+  vendor:             Quorvik
+  version:            1.0.4
+  name:               Quorvik meters
+  description:        Spectrum engine and level-meter processors fed from the audio thread.
+  license:            GPL-3.0-or-later
+  minimumCppStandard: 17
+
+  dependencies:       juce_dsp juce_events
+
+ END_JUCE_MODULE_DECLARATION
+*******************************************************************************/
+
+#pragma once
+#define QK_METERS_H_INCLUDED
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "fft/qk_FFT_Processor.h"
+#include "rms/qk_DspProcessor.h"
+#include "rms/qk_RmsProcessor.h"
