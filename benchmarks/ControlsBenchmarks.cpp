@@ -3,8 +3,8 @@
 #include "controls/XZVE_TormelDiode.h"
 #include "controls/ZVEq_Button.h"
 #include "controls/ZVEq_FilterSlider_LAF.h"
-#include "controls/ZVEq_Slider.h"
 #include "controls/ZVEq_LAF.h"
+#include "controls/ZVEq_Slider.h"
 #include "plugin/Main.h"
 
 namespace
@@ -82,7 +82,7 @@ void BM_PaintPushButtonGroup (benchmark::State& state)
         juce::Graphics g (canvas);
         group.toggleButtons[0]->setState (down ? juce::Button::buttonDown : juce::Button::buttonNormal);
         group.paintEntireComponent (g, true);
-        down = ! down;
+        down = !down;
     }
 
     group.setLookAndFeel (nullptr);
@@ -143,8 +143,7 @@ void BM_PaintKnob (benchmark::State& state)
     for (auto _ : state)
     {
         juce::Graphics g (canvas);
-        lf.drawRotarySlider (g, 0, 0, size, size, position, knob.getRotaryParameters().startAngleRadians,
-                             knob.getRotaryParameters().endAngleRadians, knob);
+        lf.drawRotarySlider (g, 0, 0, size, size, position, knob.getRotaryParameters().startAngleRadians, knob.getRotaryParameters().endAngleRadians, knob);
         position = position > 0.99f ? 0.0f : position + 0.01f;
     }
 

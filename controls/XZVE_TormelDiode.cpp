@@ -6,11 +6,11 @@ namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
 
-
 constexpr float ringPositions[] = { 0.13f, 0.37f, 0.5f, 0.63f, 0.87f };
 constexpr float lensPositions[] = { 0.115f, 0.38f, 0.521f, 0.638f, 0.875f };
 
 // Colours at position 0 (and 1) and at the five inner positions.
+// clang-format off
 constexpr juce::uint32 bezelOn[] = { 0xFF4C4D50, 0xFFDDD8D7, 0xFF272828, 0xFF220907, 0xFF6E1005, 0xFF171518 };
 constexpr juce::uint32 bezelOff[] = { 0xFF4C4D50, 0xFFDDD8D7, 0xFF272828, 0xFF220907, 0xFF330705, 0xFF171518 };
 constexpr juce::uint32 darkRing[] = { 0xFF09110A, 0xFF101A09, 0xFF020110, 0xFF000000, 0xFF0C1A00, 0xFF010203 };
@@ -19,6 +19,8 @@ constexpr juce::uint32 lensRingOn[] = { 0xFF7A3434, 0xFFCF343D, 0xFF5D1515, 0xFF
 constexpr juce::uint32 lensRingOff[] = { 0xFF7A3434, 0xFFCF343D, 0xFF5D1515, 0xFF322222, 0xFF302929, 0xFF502220 };
 constexpr juce::uint32 lensOn[] = { 0xFF89020F, 0xFFFF5163, 0xFFFE3038, 0xFF9C280C, 0xFFFF2822, 0xFFEC4B40 };
 constexpr juce::uint32 lensOff[] = { 0xFF49020F, 0xFF992133, 0xFFBB1018, 0xFF4B080C, 0xFFBC0811, 0xFFBB2B30 };
+
+// clang-format on
 
 juce::ColourGradient conicalStops (const juce::uint32 (&colours)[6], const float (&positions)[5], float w2, float h2)
 {
@@ -31,14 +33,12 @@ juce::ColourGradient conicalStops (const juce::uint32 (&colours)[6], const float
 }
 
 /** fillAll within the current clip with a radial gradient; beyond the radius the last colour continues. */
-void fillRadial (juce::Graphics& g, juce::Point<float> centre, float radius,
-                 std::initializer_list<std::pair<double, juce::uint32>> stops)
+void fillRadial (juce::Graphics& g, juce::Point<float> centre, float radius, std::initializer_list<std::pair<double, juce::uint32>> stops)
 {
     const auto first = *stops.begin();
     const auto last = *(stops.end() - 1);
 
-    juce::ColourGradient gradient (juce::Colour (first.second), centre.x, centre.y,
-                                   juce::Colour (last.second), centre.x - radius, centre.y, true);
+    juce::ColourGradient gradient (juce::Colour (first.second), centre.x, centre.y, juce::Colour (last.second), centre.x - radius, centre.y, true);
 
     for (auto it = stops.begin() + 1; it + 1 != stops.end(); ++it)
         gradient.addColour (it->first, juce::Colour (it->second));
@@ -70,7 +70,8 @@ juce::Image makeHighlight (float w2, float radiusDivisor, float sweep, float wid
 }
 } // namespace
 
-XZVE_TormelDiode::XZVE_TormelDiode (ZVEqParamsManager& manager) : paramsManager (&manager)
+XZVE_TormelDiode::XZVE_TormelDiode (ZVEqParamsManager& manager)
+    : paramsManager (&manager)
 {
     paramsManager->addParamListener (this, ParamData::VALVE_ENGAGE, juce::QkParamsManager::sendInitialValue);
 }
@@ -142,8 +143,7 @@ void XZVE_TormelDiode::renderPictures()
 
     auto conical = [&] (juce::Graphics& g, const juce::uint32 (&colours)[6], const float (&positions)[5], float diameter, float thickness)
     {
-        fillConicalGradient (&g, conicalStops (colours, positions, w2, h2), diameter * w2, w2, 0.0f, 0.0f,
-                             thickness < 0.0f ? -1.0f : thickness * w2);
+        fillConicalGradient (&g, conicalStops (colours, positions, w2, h2), diameter * w2, w2, 0.0f, 0.0f, thickness < 0.0f ? -1.0f : thickness * w2);
     };
 
     auto both = [&] (auto&& draw)
@@ -168,8 +168,7 @@ void XZVE_TormelDiode::renderPictures()
         juce::Image dot (juce::Image::ARGB, dotSide, dotSide, true);
         {
             juce::Graphics g (dot);
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xCCCCCCCC), e / 2.0f, e / 2.0f,
-                                                     juce::Colour (0x00000000), 0.0f, e / 2.0f, true));
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xCCCCCCCC), e / 2.0f, e / 2.0f, juce::Colour (0x00000000), 0.0f, e / 2.0f, true));
             g.fillAll();
         }
 
@@ -177,7 +176,8 @@ void XZVE_TormelDiode::renderPictures()
         {
             const auto place = juce::AffineTransform::translation ((w2 - e) / 2.0f, w2 * 106.0f / 788.0f)
                                    .rotated ((float) i * 2.0f * pi / 70.0f, centre.x, centre.y);
-            both ([&] (juce::Graphics& g) { g.drawImageTransformed (dot, place); });
+            both ([&] (juce::Graphics& g)
+                  { g.drawImageTransformed (dot, place); });
         }
     }
 
@@ -186,14 +186,14 @@ void XZVE_TormelDiode::renderPictures()
               fillRadial (g, centre, 0.4f * w2, { { 0.0, 0x00000000 }, { 0.975, 0x00000000 }, { 1.0, 0xAA000000 } });
               fillRadial (g, centre, 0.4f * w2, { { 0.0, 0xFF000000 }, { 0.84, 0x45000000 }, { 0.88, 0x00000000 }, { 1.0, 0x00000000 } });
               conical (g, darkRing, ringPositions, 0.672f, 0.002f);
-              conical (g, rimStops, ringPositions, 0.668f, 0.038f);
-          });
+              conical (g, rimStops, ringPositions, 0.668f, 0.038f); });
 
     conical (on, lensRingOn, ringPositions, 0.592f, 0.002f);
     conical (off, lensRingOff, ringPositions, 0.592f, 0.002f);
 
     // 8 to 11 inside the lens disc.
-    both ([] (juce::Graphics& g) { g.saveState(); });
+    both ([] (juce::Graphics& g)
+          { g.saveState(); });
 
     conical (on, lensOn, lensPositions, 0.588f, -1.0f);
     conical (off, lensOff, lensPositions, 0.588f, -1.0f);
@@ -209,10 +209,14 @@ void XZVE_TormelDiode::renderPictures()
     fillRadial (on, glintCentre, glintRadius, { { 0.0, 0xFFFF4C4A }, { 1.0, 0x00000000 } });
     fillRadial (off, glintCentre, glintRadius, { { 0.0, 0xFF992C2A }, { 1.0, 0x00000000 } });
 
-    both ([] (juce::Graphics& g) { g.restoreState(); });
+    both ([] (juce::Graphics& g)
+          { g.restoreState(); });
 
     // 12 and 13: the two highlight strokes, clipped to the bezel again.
-    struct Stroke { float divisor, sweep, width, scale, turn; };
+    struct Stroke
+    {
+        float divisor, sweep, width, scale, turn;
+    };
     const Stroke strokes[] = { { 6.0f, 0.247f * pi, 0.075f, 0.5f, -0.275f * pi },
                                { 7.0f, 0.177f * pi, 0.065f, 0.45f, -0.125f * pi } };
 
@@ -221,7 +225,8 @@ void XZVE_TormelDiode::renderPictures()
         const auto highlight = makeHighlight (w2, stroke.divisor, stroke.sweep, stroke.width);
         const auto place = juce::AffineTransform::rotation (stroke.turn, centre.x, centre.y)
                                .scaled (stroke.scale, stroke.scale, centre.x, centre.y);
-        both ([&] (juce::Graphics& g) { g.drawImageTransformed (highlight, place); });
+        both ([&] (juce::Graphics& g)
+              { g.drawImageTransformed (highlight, place); });
     }
 
     // 14: the red glow around the lit lamp, out to the picture's inscribed circle.

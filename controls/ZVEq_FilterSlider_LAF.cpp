@@ -46,12 +46,10 @@ void ZVEq_FilterSlider_LAF::prepareKnobRuller()
     arcRadius = 7.25f * knobScale + knobRadius;
 
     trackArc.clear();
-    trackArc.addCentredArc (knobCentre, knobCentre, arcRadius, arcRadius, 0.0f,
-                            1.2f * juce::MathConstants<float>::pi, 2.8f * juce::MathConstants<float>::pi, true);
+    trackArc.addCentredArc (knobCentre, knobCentre, arcRadius, arcRadius, 0.0f, 1.2f * juce::MathConstants<float>::pi, 2.8f * juce::MathConstants<float>::pi, true);
 }
 
-void ZVEq_FilterSlider_LAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float sliderPos,
-                                              float startAngle, float endAngle, juce::Slider& slider)
+void ZVEq_FilterSlider_LAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float sliderPos, float startAngle, float endAngle, juce::Slider& slider)
 {
     auto* knob = dynamic_cast<ZVEq_Slider*> (&slider);
     const float c = knobCentre;
@@ -64,9 +62,7 @@ void ZVEq_FilterSlider_LAF::drawRotarySlider (juce::Graphics& g, int, int, int, 
         g.drawImageTransformed (edgeImage, juce::AffineTransform::translation (c - r, c - r));
 
     if (faceImage.isValid())
-        g.drawImageTransformed (faceImage, juce::AffineTransform::translation (-r, -r)
-                                               .rotated (getKnobAngle (knob != nullptr ? knob->knobIndex : -1))
-                                               .translated (c, c));
+        g.drawImageTransformed (faceImage, juce::AffineTransform::translation (-r, -r).rotated (getKnobAngle (knob != nullptr ? knob->knobIndex : -1)).translated (c, c));
 
     if (sheenImage.isValid())
         g.drawImageAt (sheenImage, (int) (c - r), (int) (c - r));
@@ -78,8 +74,7 @@ void ZVEq_FilterSlider_LAF::drawRotarySlider (juce::Graphics& g, int, int, int, 
 
     // At position 0 the arc is still 0.001 of the range long: its rounded ends show it as a dot.
     juce::Path valueArc;
-    valueArc.addCentredArc (c, c, arcRadius, arcRadius, 0.0f, startAngle,
-                            startAngle + juce::jmax (sliderPos, 0.001f) * (endAngle - startAngle), true);
+    valueArc.addCentredArc (c, c, arcRadius, arcRadius, 0.0f, startAngle, startAngle + juce::jmax (sliderPos, 0.001f) * (endAngle - startAngle), true);
 
     const auto red = GuiTheme::flatDiodeLightColour;
     g.setColour (red.withAlpha ((juce::uint8) (slider.isEnabled() ? 0xFF : 0x73)));

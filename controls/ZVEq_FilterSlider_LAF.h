@@ -12,8 +12,7 @@ public:
     ZVEq_FilterSlider_LAF();
     ~ZVEq_FilterSlider_LAF() override;
 
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                           float startAngle, float endAngle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle, float endAngle, juce::Slider&) override;
 
     /** Geometry for a knob of this width (design width 80) and the images; a repeated width does nothing. */
     void sliderSizeUpdated (const int& size) override;

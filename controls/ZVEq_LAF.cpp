@@ -67,9 +67,7 @@ juce::Image makeNoiseImage (int size, juce::int64 seed, int base, int spread, Ro
 
 //==============================================================================
 ZVEq_LAF::ZVEq_LAF()
-    : labelFillColour (GuiTheme::labelColour),
-      labelOutlineColour (GuiTheme::backgroundColour),
-      labelTextColour (GuiTheme::backgroundColour)
+    : labelFillColour (GuiTheme::labelColour), labelOutlineColour (GuiTheme::backgroundColour), labelTextColour (GuiTheme::backgroundColour)
 {
 }
 
@@ -110,18 +108,14 @@ void ZVEq_LAF::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEdito
 //==============================================================================
 void ZVEq_LAF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF373737), 0.0f, 0.0f,
-                                             juce::Colour (0xFF282828), 0.0f, (float) height, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF373737), 0.0f, 0.0f, juce::Colour (0xFF282828), 0.0f, (float) height, false));
     g.fillAll();
 
     g.setColour (blackWithAlpha (0x99));
     g.drawRect (juce::Rectangle<int> (0, 0, width, height), 1);
 }
 
-void ZVEq_LAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                  bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                  const juce::String& text, const juce::String& shortcutKeyText,
-                                  const juce::Drawable* icon, const juce::Colour*)
+void ZVEq_LAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour*)
 {
     if (isSeparator)
     {
@@ -138,13 +132,12 @@ void ZVEq_LAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>&
 
     if (isHighlighted && isActive)
     {
-        juce::ColourGradient highlight (juce::Colour (0xFF414141), 0.0f, 0.0f,
-                                        juce::Colour (0xFF1E1E1E), 0.0f, (float) r.getHeight(), false);
+        juce::ColourGradient highlight (juce::Colour (0xFF414141), 0.0f, 0.0f, juce::Colour (0xFF1E1E1E), 0.0f, (float) r.getHeight(), false);
         highlight.addColour (0.5, juce::Colour (0xFF282828));
         g.setGradientFill (highlight);
         g.fillRect (r);
     }
-    else if (! isActive)
+    else if (!isActive)
     {
         textColour = multipliedAlpha (textColour, 0.5f);
     }
@@ -201,13 +194,11 @@ void ZVEq_LAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>&
     }
 }
 
-void ZVEq_LAF::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                           const juce::String& sectionName)
+void ZVEq_LAF::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& sectionName)
 {
     g.setFont (GuiTheme::calibriFontBold.withHeight (15.0f * knobScale));
     g.setColour (GuiTheme::menuBarFontColour);
-    g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
-                      (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
+    g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16, (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
 }
 
 juce::Font ZVEq_LAF::getPopupMenuFont()
@@ -230,13 +221,12 @@ void ZVEq_LAF::drawLabel (juce::Graphics& g, juce::Label& label)
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 5.0f * s);
 
     g.setColour (ownOutline);
-    g.drawRoundedRectangle (0.75f * s, 0.75f * s, juce::jmax (0.0f, w - 1.5f * s), juce::jmax (0.0f, h - 1.5f * s),
-                            4.25f * s, 1.5f * s);
+    g.drawRoundedRectangle (0.75f * s, 0.75f * s, juce::jmax (0.0f, w - 1.5f * s), juce::jmax (0.0f, h - 1.5f * s), 4.25f * s, 1.5f * s);
 
     const bool enabled = label.isEnabled();
     auto outline = ownOutline;
 
-    if (! label.isBeingEdited())
+    if (!label.isBeingEdited())
     {
         g.setColour (enabled ? labelTextColour : multipliedAlpha (labelTextColour, 0.5f));
         g.setFont (knobFont);
@@ -248,8 +238,7 @@ void ZVEq_LAF::drawLabel (juce::Graphics& g, juce::Label& label)
                                              label.getHeight() - border.getTopAndBottom());
 
         const int maxLines = juce::jmax (1, (int) ((float) textArea.getHeight() / knobFont.getHeight()));
-        g.drawFittedText (label.getText(), textArea, label.getJustificationType(), maxLines,
-                          label.getMinimumHorizontalScale());
+        g.drawFittedText (label.getText(), textArea, label.getJustificationType(), maxLines, label.getMinimumHorizontalScale());
 
         outline = enabled ? labelOutlineColour : multipliedAlpha (labelOutlineColour, 0.5f);
     }
@@ -305,8 +294,7 @@ void ZVEq_LAF::buttonSizeUpdated (const int& size)
     capShadowImage = makeImage (shadowSide, shadowSide);
     {
         juce::Graphics g (capShadowImage);
-        juce::ColourGradient shadow (juce::Colours::black, shadowSize / 2.0f, shadowSize / 2.0f,
-                                     transparentBlack, 0.0f, shadowSize / 2.0f, true);
+        juce::ColourGradient shadow (juce::Colours::black, shadowSize / 2.0f, shadowSize / 2.0f, transparentBlack, 0.0f, shadowSize / 2.0f, true);
         shadow.addColour (0.5, juce::Colours::black);
         g.setGradientFill (shadow);
         g.fillAll();
@@ -353,8 +341,7 @@ void ZVEq_LAF::buttonSizeUpdated (const int& size)
 
         g.drawImageAt (clippedHighlight, 0, 0);
 
-        juce::ColourGradient face (juce::Colour (0xFF969696), d / 2.0f, d / 2.0f,
-                                   juce::Colour (0x00969696), 0.95f * d, d / 2.0f, true);
+        juce::ColourGradient face (juce::Colour (0xFF969696), d / 2.0f, d / 2.0f, juce::Colour (0x00969696), 0.95f * d, d / 2.0f, true);
         face.addColour (0.86, juce::Colour (0xFF969696));
         g.setGradientFill (face);
         g.fillAll();
@@ -385,7 +372,7 @@ void ZVEq_LAF::buttonSizeUpdated (const int& size)
 
 void ZVEq_LAF::drawButtonBackground (juce::Graphics& g, juce::Button&, const juce::Colour&, bool, bool down)
 {
-    if (! down)
+    if (!down)
     {
         const int k = (int) capShadowOffset;
 
@@ -564,7 +551,8 @@ void ZVEq_LAF::prepareKnobRuller()
         // The plate is about 12 levels brighter at the top than at the bottom.
         g.drawImageAt (makeNoiseImage (n, rulerNoiseSeed, 14, 6, [n] (int y)
                                        { return juce::roundToInt ((1.0f - (float) y / (float) n) * 12.0f); }),
-                       0, 0);
+                       0,
+                       0);
 
         const float d = markDiameter;
         const float markRadius = 9.36f * s + r;
@@ -577,8 +565,7 @@ void ZVEq_LAF::prepareKnobRuller()
         if (markImage.isValid())
         {
             juce::Graphics mg (markImage);
-            mg.setGradientFill (juce::ColourGradient (juce::Colour (0xFF646464), d / 2.0f, d / 2.0f,
-                                                      juce::Colour (0xFF3E3E3E), 0.0f, d / 2.0f, true));
+            mg.setGradientFill (juce::ColourGradient (juce::Colour (0xFF646464), d / 2.0f, d / 2.0f, juce::Colour (0xFF3E3E3E), 0.0f, d / 2.0f, true));
             mg.fillEllipse (0.0f, 0.0f, d, d);
         }
 
@@ -667,15 +654,21 @@ int ZVEq_LAF::getLedStep (int paramId, float sliderPos, float value) noexcept
 
     switch (paramId)
     {
-        case LO_BOOST_CH1: case LO_BOOST_CH2: case LO_CUT_CH1: case LO_CUT_CH2:
-        case HI_BOOST_CURVE_CH1: case HI_BOOST_CURVE_CH2: case HI_BOOST_CH1: case HI_BOOST_CH2:
+        case LO_BOOST_CH1:
+        case LO_BOOST_CH2:
+        case LO_CUT_CH1:
+        case LO_CUT_CH2:
+        case HI_BOOST_CURVE_CH1:
+        case HI_BOOST_CURVE_CH2:
+        case HI_BOOST_CH1:
+        case HI_BOOST_CH2:
             return juce::jlimit (0, 100, juce::roundToInt (sliderPos * 100.0f)) / 6;
 
-        case HI_CUT_CH1: case HI_CUT_CH2:
+        case HI_CUT_CH1:
+        case HI_CUT_CH2:
         {
             // The 34 stops of the HI CUT scale in tenths; two stops share a mark.
-            static constexpr int stops[] = { 0,  3,  7,  11, 14, 18, 22, 25, 29, 33, 37, 40, 44, 48, 51, 55, 59,
-                                             62, 66, 70, 74, 77, 79, 81, 83, 85, 87, 88, 90, 92, 94, 96, 98, 100 };
+            static constexpr int stops[] = { 0, 3, 7, 11, 14, 18, 22, 25, 29, 33, 37, 40, 44, 48, 51, 55, 59, 62, 66, 70, 74, 77, 79, 81, 83, 85, 87, 88, 90, 92, 94, 96, 98, 100 };
             const int v = juce::roundToInt (value * 10.0f);
             int k = 0;
 
@@ -685,7 +678,8 @@ int ZVEq_LAF::getLedStep (int paramId, float sliderPos, float value) noexcept
             return k / 2;
         }
 
-        case GAIN_CH1: case GAIN_CH2:
+        case GAIN_CH1:
+        case GAIN_CH2:
             return 2 * (juce::jlimit (0, 160, juce::roundToInt (sliderPos * 160.0f)) + 1) / 19;
 
         default:
@@ -693,8 +687,7 @@ int ZVEq_LAF::getLedStep (int paramId, float sliderPos, float value) noexcept
     }
 }
 
-void ZVEq_LAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float sliderPos, float startAngle,
-                                 float endAngle, juce::Slider& slider)
+void ZVEq_LAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float sliderPos, float startAngle, float endAngle, juce::Slider& slider)
 {
     auto* knob = dynamic_cast<ZVEq_Slider*> (&slider);
     const int index = knob != nullptr ? knob->knobIndex : -1;
@@ -714,9 +707,7 @@ void ZVEq_LAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float sl
         g.drawImageTransformed (edgeImage, juce::AffineTransform::translation (c - r, c - r));
 
     if (faceImage.isValid())
-        g.drawImageTransformed (faceImage, juce::AffineTransform::translation (-r, -r)
-                                               .rotated (getKnobAngle (index))
-                                               .translated (c, c));
+        g.drawImageTransformed (faceImage, juce::AffineTransform::translation (-r, -r).rotated (getKnobAngle (index)).translated (c, c));
 
     if (sheenImage.isValid())
         g.drawImageAt (sheenImage, (int) (c - r), (int) (c - r));
@@ -726,8 +717,6 @@ void ZVEq_LAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float sl
         const int step = getLedStep (paramId, sliderPos, (float) slider.getValue());
         const float theta = startAngle + ((float) step / 16.0f) * (endAngle - startAngle);
 
-        g.drawImageTransformed (ledImage, juce::AffineTransform::translation (-11.7f * s, -(r + 21.06f * s))
-                                              .rotated (theta)
-                                              .translated (c, c));
+        g.drawImageTransformed (ledImage, juce::AffineTransform::translation (-11.7f * s, -(r + 21.06f * s)).rotated (theta).translated (c, c));
     }
 }

@@ -27,13 +27,15 @@ ZVEq_Switch::ZVEq_Switch (const unsigned long& numberOfButtons, const unsigned l
         addAndMakeVisible (second);
     }
 
-    diodes[0]->onClick = [this] { selectPosition (0); };
+    diodes[0]->onClick = [this]
+    { selectPosition (0); };
 
     for (int i = 1; i < (int) numberOfPositions; ++i)
     {
         auto* diode = diodes.add (new ButtonDarkDiode());
         positionValues.push_back (0.0f);
-        diode->onClick = [this, i] { selectPosition (i); };
+        diode->onClick = [this, i]
+        { selectPosition (i); };
         addAndMakeVisible (diode);
     }
 
@@ -43,7 +45,8 @@ ZVEq_Switch::ZVEq_Switch (const unsigned long& numberOfButtons, const unsigned l
         label->setColour (juce::Label::textColourId, GuiTheme::labelColour);
         label->setJustificationType (juce::Justification::centred);
         label->setEditable (false);
-        label->onClick = [this, i] { selectPosition (i); };
+        label->onClick = [this, i]
+        { selectPosition (i); };
     }
 
     lightDiode->setVisible (true);
@@ -96,7 +99,7 @@ void ZVEq_Switch::updateCurrentState (const int& index)
 void ZVEq_Switch::timerCallback()
 {
     if (auto* button = toggleButtons[pressedButtonIndex.load()])
-        button->setToggleState (! button->getToggleState(), juce::sendNotification);
+        button->setToggleState (!button->getToggleState(), juce::sendNotification);
 }
 
 void ZVEq_Switch::toggleStateChanged (juce::Button& button)

@@ -22,7 +22,7 @@ public:
     using ZVEq_Button::paramValueChanged;
     void paramValueChanged (int id, float value) override;
 
-    std::atomic<int> currentIndex { 0 };
+    std::atomic<int> currentIndex{ 0 };
     juce::OwnedArray<std::atomic<bool>> buttonStates;
 
 private:

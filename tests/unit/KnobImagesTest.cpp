@@ -120,7 +120,12 @@ TEST_F (KnobImagesTest, GeometryAtTheDesignWidths)
 
 TEST_F (KnobImagesTest, RimWidthVanishesOnSmallKnobs)
 {
-    struct Case { int width; float encoderEdge; float filterEdge; };
+    struct Case
+    {
+        int width;
+        float encoderEdge;
+        float filterEdge;
+    };
     const Case cases[] = { { 46, 0.0f, 1.0f }, { 47, 1.0f, 1.0f }, { 31, 0.0f, 0.0f }, { 32, 0.0f, 1.0f }, { 3, 0.0f, 0.0f } };
 
     for (const auto& c : cases)
@@ -158,14 +163,32 @@ TEST_F (KnobImagesTest, WidthsTooSmallToRenderDrawNothing)
 
 TEST_F (KnobImagesTest, LedLightsTheMarkOfTheValue)
 {
-    struct Case { int id; float sliderPos; double value; int mark; };
+    struct Case
+    {
+        int id;
+        float sliderPos;
+        double value;
+        int mark;
+    };
     const Case cases[] = {
-        { LO_BOOST_CH1, 0.0f, 0.0, 0 },      { LO_BOOST_CH1, 0.05f, 0.5, 0 },   { LO_BOOST_CH1, 0.06f, 0.6, 1 },
-        { LO_CUT_CH2, 1.0f, 10.0, 16 },      { HI_BOOST_CH1, 0.5f, 5.0, 8 },    { HI_BOOST_CURVE_CH2, 0.95f, 9.5, 15 },
-        { GAIN_CH1, 0.05f, -7.2, 0 },        { GAIN_CH1, 0.05625f, -7.1, 1 },   { GAIN_CH2, 1.0f, 8.0, 16 },
-        { GAIN_CH1, 0.5f, 0.0, 8 },          { HI_CUT_CH1, 0.0f, 0.6, 0 },      { HI_CUT_CH1, 0.0f, 0.7, 1 },
-        { HI_CUT_CH2, 0.0f, 9.4, 15 },       { HI_CUT_CH2, 0.0f, 9.8, 16 },     { HI_CUT_CH1, 1.0f, 10.0, 16 },
-        { HI_CUT_CH1, 0.5f, 5.1, 7 },        { LO_HZ_CH1, 1.0f, 10.0, 0 },      { -1, 1.0f, 10.0, 0 },
+        { LO_BOOST_CH1, 0.0f, 0.0, 0 },
+        { LO_BOOST_CH1, 0.05f, 0.5, 0 },
+        { LO_BOOST_CH1, 0.06f, 0.6, 1 },
+        { LO_CUT_CH2, 1.0f, 10.0, 16 },
+        { HI_BOOST_CH1, 0.5f, 5.0, 8 },
+        { HI_BOOST_CURVE_CH2, 0.95f, 9.5, 15 },
+        { GAIN_CH1, 0.05f, -7.2, 0 },
+        { GAIN_CH1, 0.05625f, -7.1, 1 },
+        { GAIN_CH2, 1.0f, 8.0, 16 },
+        { GAIN_CH1, 0.5f, 0.0, 8 },
+        { HI_CUT_CH1, 0.0f, 0.6, 0 },
+        { HI_CUT_CH1, 0.0f, 0.7, 1 },
+        { HI_CUT_CH2, 0.0f, 9.4, 15 },
+        { HI_CUT_CH2, 0.0f, 9.8, 16 },
+        { HI_CUT_CH1, 1.0f, 10.0, 16 },
+        { HI_CUT_CH1, 0.5f, 5.1, 7 },
+        { LO_HZ_CH1, 1.0f, 10.0, 0 },
+        { -1, 1.0f, 10.0, 0 },
         { 99, 0.7f, 7.0, 0 },
     };
 
@@ -190,7 +213,7 @@ TEST_F (KnobImagesTest, LedLightsTheMarkOfTheValue)
             changes.push_back (v);
         previous = step;
     }
-    EXPECT_EQ (changes, (std::vector<int> { 7, 14, 22, 29, 37, 44, 51, 59, 66, 74, 79, 83, 87, 90, 94, 98 }));
+    EXPECT_EQ (changes, (std::vector<int>{ 7, 14, 22, 29, 37, 44, 51, 59, 66, 74, 79, 83, 87, 90, 94, 98 }));
 }
 
 TEST_F (KnobImagesTest, FaceTurnsWithItsKnobAndTheRestStays)
@@ -225,8 +248,7 @@ TEST_F (KnobImagesTest, RendersAreTheSameWhateverElseUsesTheRandomGenerator)
         juce::ImageCache::releaseUnusedImages();
         ZVEq_LAF lf;
         lf.sliderSizeUpdated (117);
-        return std::vector<juce::Image> { lf.rulerImage.createCopy(), lf.faceImage.createCopy(), lf.edgeImage.createCopy(),
-                                          lf.sheenImage.createCopy(), lf.shadowImage.createCopy(), lf.ledImage.createCopy() };
+        return std::vector<juce::Image>{ lf.rulerImage.createCopy(), lf.faceImage.createCopy(), lf.edgeImage.createCopy(), lf.sheenImage.createCopy(), lf.shadowImage.createCopy(), lf.ledImage.createCopy() };
     };
 
     const auto first = renderSet();

@@ -46,7 +46,7 @@ protected:
     }
 
     ZVEqPluginInstance processor;
-    ZVEqParamsManager& manager { *processor.paramsManager };
+    ZVEqParamsManager& manager{ *processor.paramsManager };
     juce::Component panel;
 };
 
@@ -56,7 +56,7 @@ protected:
     void SetUp() override { juce::ImageCache::releaseUnusedImages(); }
 
     ZVEqPluginInstance processor;
-    ZVEqParamsManager& manager { *processor.paramsManager };
+    ZVEqParamsManager& manager{ *processor.paramsManager };
 };
 } // namespace
 
@@ -118,7 +118,8 @@ TEST_F (SwitchTest, HoldingAButtonRepeatsEvery350Milliseconds)
     struct StepClock : juce::QkParamsManager::AutomatableParamListener
     {
         std::vector<juce::uint32>& times;
-        explicit StepClock (std::vector<juce::uint32>& t) : times (t) {}
+        explicit StepClock (std::vector<juce::uint32>& t)
+            : times (t) {}
         void paramGestureChanged (int, bool starting) override
         {
             if (starting)
@@ -133,7 +134,9 @@ TEST_F (SwitchTest, HoldingAButtonRepeatsEvery350Milliseconds)
     EXPECT_EQ (hiBoost->getTimerInterval(), 350);
 
     // Steps at 0, 350 and 700 ms (a message-thread timer, so allow it some jitter).
-    ASSERT_TRUE (qktest::pumpUntil ([&] { return stepTimes.size() >= 3; }, 5000));
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    { return stepTimes.size() >= 3; },
+                                    5000));
     EXPECT_GE (stepTimes[1] - stepTimes[0], 300u);
     EXPECT_GE (stepTimes[2] - stepTimes[1], 300u);
     EXPECT_EQ (stepTimes.size(), 3u);
@@ -172,7 +175,7 @@ TEST_F (SwitchTest, HostChangeMovesTheLitDiodeWithoutWriting)
     qktest::GestureLog log (manager, HI_CUT_KHZ_CH1);
     manager.setParamValue (nullptr, HI_CUT_KHZ_CH1, 10000.0f);
 
-    EXPECT_EQ (log.take(), std::vector<std::string> { "set 10000" });
+    EXPECT_EQ (log.take(), std::vector<std::string>{ "set 10000" });
     EXPECT_EQ (hiCut->currentIndex.load(), 1);
     EXPECT_EQ (litPosition (*hiCut), 1);
     EXPECT_EQ (manager.getGestureDepth (HI_CUT_KHZ_CH1), 0);
@@ -182,9 +185,13 @@ TEST_F (SwitchTest, LayoutAtTwiceTheDesignHeight)
 {
     ZVEq_LAF lf;
 
-    struct Case { unsigned long buttons, positions; int id; int firstDiodeX; };
-    const Case cases[] = { { 2, 10, HI_BOOST_KHZ_CH1, 36 }, { 2, 4, LO_HZ_CH1, 25 }, { 1, 3, HI_CUT_KHZ_CH1, 22 },
-                           { 1, 2, ENGAGE_CH1, 36 } };
+    struct Case
+    {
+        unsigned long buttons, positions;
+        int id;
+        int firstDiodeX;
+    };
+    const Case cases[] = { { 2, 10, HI_BOOST_KHZ_CH1, 36 }, { 2, 4, LO_HZ_CH1, 25 }, { 1, 3, HI_CUT_KHZ_CH1, 22 }, { 1, 2, ENGAGE_CH1, 36 } };
 
     for (const auto& c : cases)
     {
@@ -227,9 +234,9 @@ TEST_F (ValveLampTest, ClickTogglesValveEngageInOneGesture)
     qktest::GestureLog log (manager, VALVE_ENGAGE);
 
     lamp.mouseDown (mouseAtCentre (lamp));
-    EXPECT_EQ (log.take(), std::vector<std::string> { "begin" });
+    EXPECT_EQ (log.take(), std::vector<std::string>{ "begin" });
     lamp.mouseUp (qktest::mouseAt (lamp, { 300.0f, 300.0f }));
-    EXPECT_EQ (log.take(), (std::vector<std::string> { "set 1", "end" }));
+    EXPECT_EQ (log.take(), (std::vector<std::string>{ "set 1", "end" }));
     EXPECT_TRUE (lamp.isOn);
 
     lamp.mouseDown (mouseAtCentre (lamp));
