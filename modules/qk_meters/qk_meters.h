@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "utils/qk_WakeEvent.h"
 #include "fft/qk_FFT_Processor.h"
 #include "rms/qk_DspProcessor.h"
 #include "rms/qk_RmsProcessor.h"

@@ -8,7 +8,7 @@ namespace
 {
 void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 

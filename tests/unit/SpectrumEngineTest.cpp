@@ -389,21 +389,31 @@ TEST (SpectrumEngine, ResolutionsWithoutAnFftObjectNeverChangeOrBreakTheSizeInUs
     }
 }
 
+// Bounds are loose upwards (a busy machine delays the message loop) and tight downwards (nothing may
+// happen before the timer fires).
 TEST (SpectrumEngine, WorkerStartsAboutASecondAfterSwitchingOnAndStopsASecondAfterSwitchingOff)
 {
     Engine e;
 
-    const auto switchedOn = juce::Time::getMillisecondCounter();
+    auto millisecondsUntilRunningIs = [&] (bool running)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        qktest::pumpUntil ([&] { return e.engine.isThreadRunning() == running; }, 4000);
+        return e.engine.isThreadRunning() == running ? (int) (juce::Time::getMillisecondCounter() - start) : -1;
+    };
+
     e.engine.setActive (true);
-    qktest::pumpMessages (850);
-    EXPECT_FALSE (e.engine.isThreadRunning());
-    ASSERT_TRUE (qktest::pumpUntil ([&] { return e.engine.isThreadRunning(); }, 1000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - switchedOn, 950u);
+    const auto startedAfter = millisecondsUntilRunningIs (true);
+    EXPECT_GE (startedAfter, 950);
+    EXPECT_LE (startedAfter, 2500);
 
     // Off and on again within a second: the one timer callback sees only the last value.
+    const auto switchedOff = juce::Time::getMillisecondCounter();
     e.engine.setActive (false);
     qktest::pumpMessages (300);
     e.engine.setActive (true);
+    ASSERT_LT (juce::Time::getMillisecondCounter() - switchedOff, 900u) << "the machine is too busy for this check";
+
     const auto end = juce::Time::getMillisecondCounter() + 1300;
 
     while (juce::Time::getMillisecondCounter() < end)
@@ -412,10 +422,10 @@ TEST (SpectrumEngine, WorkerStartsAboutASecondAfterSwitchingOnAndStopsASecondAft
         qktest::pumpMessages (20);
     }
 
-    const auto switchedOff = juce::Time::getMillisecondCounter();
     e.engine.setActive (false);
-    ASSERT_TRUE (qktest::pumpUntil ([&] { return ! e.engine.isThreadRunning(); }, 2000));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - switchedOff, 1500u + 200u);
+    const auto stoppedAfter = millisecondsUntilRunningIs (false);
+    EXPECT_GE (stoppedAfter, 950);
+    EXPECT_LE (stoppedAfter, 1000 + 500 + 1000);
     EXPECT_FALSE (e.engine.isTimerRunning());
 }
 

@@ -170,7 +170,7 @@ private:
     int currentResolution = 0;
     int lastStreamCount = 0;
     int lastOverlapOrder = 1;
-    WaitableEvent dataReady;
+    QkWakeEvent dataReady;
     std::atomic<int> wakeThreshold { 0 };
     AbstractFifo fifo { fifoSize };
     std::vector<AudioBuffer<float>> streamBuffers;
