@@ -11,5 +11,9 @@ function(qk_add_product_sources target)
         list(APPEND sources ${dir_sources})
     endforeach()
     target_sources(${target} PRIVATE ${sources})
+
+    # The vectorised filters must give the same bits as plain per-stage arithmetic: no fused multiply-adds.
+    file(GLOB dsp_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/dsp/*.cpp")
+    set_source_files_properties(${dsp_sources} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/modules")
 endfunction()

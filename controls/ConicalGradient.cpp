@@ -41,9 +41,7 @@ void fillConicalGradient (juce::Graphics* g,
             for (int x = 0; x < n; ++x)
             {
                 const float angle = std::atan2 ((float) y - h, (float) x - h);
-                const int index = juce::jlimit (0, numEntries - 1,
-                                                juce::roundToInt ((angle + 3.1415927f) * 0.15915494f
-                                                                  * (float) (numEntries - 1)));
+                const int index = juce::jlimit (0, numEntries - 1, juce::roundToInt ((angle + 3.1415927f) * 0.15915494f * (float) (numEntries - 1)));
 
                 const int destX = wrapCoordinate ((int) ((float) x + offsetX), n);
                 const int destY = wrapCoordinate ((int) ((float) y + offsetY), n);

@@ -13,6 +13,7 @@ constexpr int firstMaskedId = 2;
 constexpr int lastMaskedId = 28;
 
 // Chart bands by automatable id, ids 2 .. 28.
+// clang-format off
 constexpr int unlinkedMasks[] = {
     LO_BOOST_LEFT, LO_BOOST_RIGHT,                               // LO BOOST
     LO_CUT_LEFT, LO_CUT_RIGHT,                                   // LO CUT
@@ -45,6 +46,8 @@ constexpr int linkedMasks[] = {
     LPF_LEFT | LPF_RIGHT, LPF_LEFT | LPF_RIGHT
 };
 
+// clang-format on
+
 static_assert (std::size (unlinkedMasks) == lastMaskedId - firstMaskedId + 1);
 static_assert (std::size (linkedMasks) == lastMaskedId - firstMaskedId + 1);
 
@@ -55,7 +58,8 @@ int ceilToInt (float x)
 } // namespace
 
 //==============================================================================
-ZVEq_ToggleButton::ZVEq_ToggleButton (ZVEq_Button& ownerGroup) : juce::Button ({}), owner (ownerGroup) {}
+ZVEq_ToggleButton::ZVEq_ToggleButton (ZVEq_Button& ownerGroup)
+    : juce::Button ({}), owner (ownerGroup) {}
 
 ZVEq_ToggleButton::~ZVEq_ToggleButton() = default;
 
@@ -73,7 +77,7 @@ bool ZVEq_ToggleButton::isOverButton (const juce::MouseEvent& e) const
 
 void ZVEq_ToggleButton::invert()
 {
-    setToggleState (! getToggleState(), juce::sendNotification);
+    setToggleState (!getToggleState(), juce::sendNotification);
 }
 
 void ZVEq_ToggleButton::mouseDown (const juce::MouseEvent& e)
@@ -103,12 +107,12 @@ void ZVEq_ToggleButton::mouseDrag (const juce::MouseEvent& e)
     }
     else if (owner.pressMode == ZVEq_Button::steppingPress)
     {
-        if (over && ! owner.isTimerRunning())
+        if (over && !owner.isTimerRunning())
         {
             invert();
             owner.startTimer (350);
         }
-        else if (! over && owner.isTimerRunning())
+        else if (!over && owner.isTimerRunning())
         {
             invert();
             owner.stopTimer();
@@ -150,7 +154,8 @@ void DiodeLabel::mouseDown (const juce::MouseEvent&)
 }
 
 //==============================================================================
-ZVEq_Button::ZVEq_Button() : labelFont (GuiTheme::calibriFontBold) {}
+ZVEq_Button::ZVEq_Button()
+    : labelFont (GuiTheme::calibriFontBold) {}
 
 ZVEq_Button::~ZVEq_Button()
 {
@@ -333,7 +338,8 @@ void ZVEq_Button::resized()
     else if (diodes.size() >= 2)
     {
         const int n = diodes.size();
-        const float lead = n == 3 ? 6.6f : n == 4 ? 8.5f : 14.0f;
+        const float lead = n == 3 ? 6.6f : n == 4 ? 8.5f
+                                                  : 14.0f;
         const int x0 = ceilToInt (lead * s) + ceilToInt (3.75f * s);
         const int step = ceilToInt (20.4f * s);
 
@@ -387,7 +393,7 @@ ZVEq_RealButton::ZVEq_RealButton()
     diodes[0]->onClick = [this]
     {
         auto* first = toggleButtons[0];
-        first->setToggleState (! first->getToggleState(), juce::sendNotification);
+        first->setToggleState (!first->getToggleState(), juce::sendNotification);
     };
 
     nameLabel.setColour (juce::Label::textColourId, GuiTheme::labelColour);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/ParamsManager.h"
 #include "ZVEq_Diodes.h"
+#include "plugin/ParamsManager.h"
 
 #include <atomic>
 #include <memory>
@@ -105,7 +105,7 @@ public:
     std::vector<float> positionValues;
     std::unique_ptr<ButtonDiode> lightDiode;
     juce::Label nameLabel;
-    std::atomic<int> pressedButtonIndex { 0 };
+    std::atomic<int> pressedButtonIndex{ 0 };
     ZVEqParamsManager* paramsManager = nullptr;
     int paramId = -1;
     int pressMode = latchingPress;

@@ -50,8 +50,7 @@ void prepareDarkDiodeImage (juce::Image& image, const float& size, const float& 
     image = juce::Image (juce::Image::ARGB, (int) size, (int) size, true);
     juce::Graphics g (image);
 
-    juce::ColourGradient metal (juce::Colour (0xFF8E7472), inner + border, border,
-                                juce::Colour (0xFF8E7472), border, border, false);
+    juce::ColourGradient metal (juce::Colour (0xFF8E7472), inner + border, border, juce::Colour (0xFF8E7472), border, border, false);
     metal.addColour (0.12, juce::Colour (0xFF615E5E));
     metal.addColour (0.25, juce::Colour (0xFFF5F5F5));
     metal.addColour (0.38, juce::Colour (0xFF484242));
@@ -71,8 +70,7 @@ void prepareDarkDiodeImage (juce::Image& image, const float& size, const float& 
     g.setColour (juce::Colour (0xFF646464));
     g.fillPath (lens);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF371C18), size / 2.0f, size / 2.0f,
-                                             juce::Colour (0xD9371C18), size / 2.0f, border, true));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF371C18), size / 2.0f, size / 2.0f, juce::Colour (0xD9371C18), size / 2.0f, border, true));
     g.fillPath (lens);
 }
 
@@ -87,7 +85,7 @@ void ButtonDiode::setDiodeColour (juce::Colour newColour)
 {
     diodeColour = newColour;
 
-    if (! getLocalBounds().isEmpty())
+    if (!getLocalBounds().isEmpty())
     {
         // Dropping the image defeats the size check, so the lens is rendered again in the new colour.
         diodeImage = {};

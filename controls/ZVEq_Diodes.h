@@ -32,7 +32,7 @@ public:
     std::function<void()> onClick = [] {};
 
 protected:
-    juce::Colour diodeColour { 0xFFFF3B5E };
+    juce::Colour diodeColour{ 0xFFFF3B5E };
     juce::Image diodeImage;
 
 private:

@@ -4,6 +4,7 @@
 #include "GuiTheme.h"
 #include "ZVEq_Diodes.h"
 #include "ZVEq_Slider.h"
+#include "plugin/ParamData.h"
 
 #include <cmath>
 
@@ -32,9 +33,14 @@ juce::Image makeImage (int width, int height)
     return juce::Image (juce::Image::ARGB, width, height, true);
 }
 
-/** Opaque grey noise, one value per pixel from a seeded generator, so an image renders the same every time
-    whatever else uses the C library's generator. */
-juce::Image makeNoiseImage (int size, juce::int64 seed, int base, int spread, float gradientLevels, bool topHalfOnly)
+// Each noise texture has its own fixed seed, so an image renders the same every time whatever else in the
+// process uses the C library's generator.
+constexpr juce::int64 faceNoiseSeed = 0x51f0ace;
+constexpr juce::int64 rulerNoiseSeed = 0x7a1e5;
+
+/** Opaque grey noise: each pixel (base + a uniform value below spread + the row's shade), row by row. */
+template <typename RowShade>
+juce::Image makeNoiseImage (int size, juce::int64 seed, int base, int spread, RowShade rowShade)
 {
     auto image = makeImage (size, size);
 
@@ -46,8 +52,7 @@ juce::Image makeNoiseImage (int size, juce::int64 seed, int base, int spread, fl
 
     for (int y = 0; y < size; ++y)
     {
-        const float fall = 1.0f - (float) y / (float) size;
-        const int shade = topHalfOnly ? juce::roundToInt (fall) : juce::roundToInt (fall * gradientLevels);
+        const int shade = rowShade (y);
 
         for (int x = 0; x < size; ++x)
         {
@@ -62,9 +67,7 @@ juce::Image makeNoiseImage (int size, juce::int64 seed, int base, int spread, fl
 
 //==============================================================================
 ZVEq_LAF::ZVEq_LAF()
-    : labelFillColour (GuiTheme::labelColour),
-      labelOutlineColour (GuiTheme::backgroundColour),
-      labelTextColour (GuiTheme::backgroundColour)
+    : labelFillColour (GuiTheme::labelColour), labelOutlineColour (GuiTheme::backgroundColour), labelTextColour (GuiTheme::backgroundColour)
 {
 }
 
@@ -105,18 +108,14 @@ void ZVEq_LAF::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEdito
 //==============================================================================
 void ZVEq_LAF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF373737), 0.0f, 0.0f,
-                                             juce::Colour (0xFF282828), 0.0f, (float) height, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF373737), 0.0f, 0.0f, juce::Colour (0xFF282828), 0.0f, (float) height, false));
     g.fillAll();
 
     g.setColour (blackWithAlpha (0x99));
     g.drawRect (juce::Rectangle<int> (0, 0, width, height), 1);
 }
 
-void ZVEq_LAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                  bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                  const juce::String& text, const juce::String& shortcutKeyText,
-                                  const juce::Drawable* icon, const juce::Colour*)
+void ZVEq_LAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour*)
 {
     if (isSeparator)
     {
@@ -133,13 +132,12 @@ void ZVEq_LAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>&
 
     if (isHighlighted && isActive)
     {
-        juce::ColourGradient highlight (juce::Colour (0xFF414141), 0.0f, 0.0f,
-                                        juce::Colour (0xFF1E1E1E), 0.0f, (float) r.getHeight(), false);
+        juce::ColourGradient highlight (juce::Colour (0xFF414141), 0.0f, 0.0f, juce::Colour (0xFF1E1E1E), 0.0f, (float) r.getHeight(), false);
         highlight.addColour (0.5, juce::Colour (0xFF282828));
         g.setGradientFill (highlight);
         g.fillRect (r);
     }
-    else if (! isActive)
+    else if (!isActive)
     {
         textColour = multipliedAlpha (textColour, 0.5f);
     }
@@ -196,13 +194,11 @@ void ZVEq_LAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>&
     }
 }
 
-void ZVEq_LAF::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                           const juce::String& sectionName)
+void ZVEq_LAF::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& sectionName)
 {
     g.setFont (GuiTheme::calibriFontBold.withHeight (15.0f * knobScale));
     g.setColour (GuiTheme::menuBarFontColour);
-    g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
-                      (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
+    g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16, (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
 }
 
 juce::Font ZVEq_LAF::getPopupMenuFont()
@@ -225,13 +221,12 @@ void ZVEq_LAF::drawLabel (juce::Graphics& g, juce::Label& label)
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 5.0f * s);
 
     g.setColour (ownOutline);
-    g.drawRoundedRectangle (0.75f * s, 0.75f * s, juce::jmax (0.0f, w - 1.5f * s), juce::jmax (0.0f, h - 1.5f * s),
-                            4.25f * s, 1.5f * s);
+    g.drawRoundedRectangle (0.75f * s, 0.75f * s, juce::jmax (0.0f, w - 1.5f * s), juce::jmax (0.0f, h - 1.5f * s), 4.25f * s, 1.5f * s);
 
     const bool enabled = label.isEnabled();
     auto outline = ownOutline;
 
-    if (! label.isBeingEdited())
+    if (!label.isBeingEdited())
     {
         g.setColour (enabled ? labelTextColour : multipliedAlpha (labelTextColour, 0.5f));
         g.setFont (knobFont);
@@ -243,8 +238,7 @@ void ZVEq_LAF::drawLabel (juce::Graphics& g, juce::Label& label)
                                              label.getHeight() - border.getTopAndBottom());
 
         const int maxLines = juce::jmax (1, (int) ((float) textArea.getHeight() / knobFont.getHeight()));
-        g.drawFittedText (label.getText(), textArea, label.getJustificationType(), maxLines,
-                          label.getMinimumHorizontalScale());
+        g.drawFittedText (label.getText(), textArea, label.getJustificationType(), maxLines, label.getMinimumHorizontalScale());
 
         outline = enabled ? labelOutlineColour : multipliedAlpha (labelOutlineColour, 0.5f);
     }
@@ -300,8 +294,7 @@ void ZVEq_LAF::buttonSizeUpdated (const int& size)
     capShadowImage = makeImage (shadowSide, shadowSide);
     {
         juce::Graphics g (capShadowImage);
-        juce::ColourGradient shadow (juce::Colours::black, shadowSize / 2.0f, shadowSize / 2.0f,
-                                     transparentBlack, 0.0f, shadowSize / 2.0f, true);
+        juce::ColourGradient shadow (juce::Colours::black, shadowSize / 2.0f, shadowSize / 2.0f, transparentBlack, 0.0f, shadowSize / 2.0f, true);
         shadow.addColour (0.5, juce::Colours::black);
         g.setGradientFill (shadow);
         g.fillAll();
@@ -348,8 +341,7 @@ void ZVEq_LAF::buttonSizeUpdated (const int& size)
 
         g.drawImageAt (clippedHighlight, 0, 0);
 
-        juce::ColourGradient face (juce::Colour (0xFF969696), d / 2.0f, d / 2.0f,
-                                   juce::Colour (0x00969696), 0.95f * d, d / 2.0f, true);
+        juce::ColourGradient face (juce::Colour (0xFF969696), d / 2.0f, d / 2.0f, juce::Colour (0x00969696), 0.95f * d, d / 2.0f, true);
         face.addColour (0.86, juce::Colour (0xFF969696));
         g.setGradientFill (face);
         g.fillAll();
@@ -380,7 +372,7 @@ void ZVEq_LAF::buttonSizeUpdated (const int& size)
 
 void ZVEq_LAF::drawButtonBackground (juce::Graphics& g, juce::Button&, const juce::Colour&, bool, bool down)
 {
-    if (! down)
+    if (!down)
     {
         const int k = (int) capShadowOffset;
 
@@ -434,16 +426,297 @@ void ZVEq_LAF::sliderSizeUpdated (const int& size)
     prepareKnobShadow();
 }
 
-void ZVEq_LAF::prepareKnobConicalGrad() {}
-void ZVEq_LAF::prepareKnobImage() {}
-void ZVEq_LAF::prepareKnobRuller() {}
-void ZVEq_LAF::prepareKnobShadow() {}
-
-int ZVEq_LAF::getLedStep (int, float, float) noexcept
+void ZVEq_LAF::prepareKnobConicalGrad()
 {
-    return 0;
+    const int side = (int) knobDiameter;
+    sheenImage = getCachedImage (sheenImageKey, side, side);
+
+    if (sheenImage.isValid() || side <= 0)
+        return;
+
+    const float d = knobDiameter;
+    const float e = edgeWidth;
+
+    auto sheenGradient = [d] (int alpha)
+    {
+        const juce::Colour clear (0x00000000);
+        juce::ColourGradient gradient (blackWithAlpha (alpha), d, 0.0f, blackWithAlpha (alpha), 0.0f, 0.0f, false);
+        gradient.addColour (0.13, clear);
+        gradient.addColour (0.37, clear);
+        gradient.addColour (0.5, blackWithAlpha (alpha == 0x40 ? 0x41 : alpha));
+        gradient.addColour (0.63, clear);
+        gradient.addColour (0.87, clear);
+        return gradient;
+    };
+
+    sheenImage = makeImage (side, side);
+    {
+        juce::Graphics g (sheenImage);
+        fillConicalGradient (&g, sheenGradient (0x40), d, d, 0.0f, 0.0f, e);
+        fillConicalGradient (&g, sheenGradient (0x17), d - 2.0f * e, d, 0.0f, 0.0f, 0.0f);
+    }
+
+    juce::ImageCache::addImageToCache (sheenImage, sheenImageKey);
 }
 
-void ZVEq_LAF::drawRotarySlider (juce::Graphics&, int, int, int, int, float, float, float, juce::Slider&)
+void ZVEq_LAF::prepareKnobImage()
 {
+    const int m = juce::roundToInt (knobDiameter);
+    edgeImage = getCachedImage (edgeImageKey, m, m);
+    faceImage = getCachedImage (faceImageKey, m, m);
+
+    if ((edgeImage.isValid() && faceImage.isValid()) || m <= 0)
+        return;
+
+    const float e = edgeWidth;
+    const float roundedDiameter = std::round (knobDiameter);
+
+    juce::ColourGradient rim (juce::Colour (0xFF464646), roundedDiameter, 0.0f, juce::Colour (0xFF464646), 0.0f, 0.0f, false);
+    rim.addColour (0.08, juce::Colour (0xFF8C8C8C));
+    rim.addColour (0.15, juce::Colour (0xFF3C3C3C));
+    rim.addColour (0.4, juce::Colour (0xFF9B9B9B));
+    rim.addColour (0.5, juce::Colour (0xFF323232));
+    rim.addColour (0.75, juce::Colour (0xFF555555));
+    rim.addColour (0.87, juce::Colour (0xFF000000));
+
+    edgeImage = makeImage (m, m);
+    {
+        juce::Graphics g (edgeImage);
+        fillConicalGradient (&g, rim, (float) m, (float) m, 0.0f, 0.0f, e + 2.0f);
+    }
+
+    // The upper half of the face is one level brighter than the lower half.
+    const auto noise = makeNoiseImage (m, faceNoiseSeed, 23, 15, [m] (int y)
+                                       { return juce::roundToInt (1.0f - (float) y / (float) m); });
+
+    faceImage = makeImage (m, m);
+    {
+        juce::Graphics g (faceImage);
+        juce::Path face;
+        face.addEllipse (e, e, roundedDiameter - 2.0f * e, roundedDiameter - 2.0f * e);
+        g.reduceClipRegion (face);
+        g.drawImageAt (noise, 0, 0);
+    }
+
+    juce::ImageCache::addImageToCache (edgeImage, edgeImageKey);
+    juce::ImageCache::addImageToCache (faceImage, faceImageKey);
+}
+
+void ZVEq_LAF::prepareKnobRuller()
+{
+    const int n = lastKnobSize;
+    const float s = knobScale;
+    const float c = knobCentre;
+    const float r = knobRadius;
+    const float ledSize = 23.4f * s;
+    const int ledSide = juce::roundToInt (ledSize);
+    markDiameter = std::round (7.5f * s);
+
+    rulerImage = getCachedImage (rulerImageKey, n, n);
+    ledImage = getCachedImage (ledImageKey, ledSide, ledSide);
+
+    if ((rulerImage.isValid() && ledImage.isValid()) || n <= 0 || knobDiameter <= 0.0f)
+        return;
+
+    const float size = (float) n;
+    const float a = 8.64f * s;
+
+    rulerImage = makeImage (n, n);
+    {
+        juce::Graphics g (rulerImage);
+
+        juce::ColourGradient plate (juce::Colours::black, c, c, juce::Colour (0x00000000), 6.14f * s, c, true);
+        plate.addColour (0.95, juce::Colours::black);
+        g.setGradientFill (plate);
+        g.fillEllipse (0.0f, 0.0f, size, size);
+
+        g.setColour (juce::Colours::black);
+        g.drawEllipse (a, a, size - 2.0f * a, size - 2.0f * a, 0.36f * s);
+
+        juce::ColourGradient bezel (juce::Colour (0xFFAAAAAA), size, 0.0f, juce::Colour (0xFFAAAAAA), 0.0f, 0.0f, false);
+        bezel.addColour (0.08, juce::Colour (0xFF3C3C3C));
+        bezel.addColour (0.15, juce::Colour (0xFF2D2D2D));
+        bezel.addColour (0.4, juce::Colour (0xFFC3C3C3));
+        bezel.addColour (0.5, juce::Colour (0xFFC8C8C8));
+        bezel.addColour (0.75, juce::Colour (0xFF323232));
+        bezel.addColour (0.87, juce::Colour (0xFF323232));
+        fillConicalGradient (&g, bezel, size - 2.0f * a, size, 0.0f, 0.0f, 1.25f * s);
+
+        // The rest of the ruler stays inside the bezel.
+        const float b = a + 1.25f * s;
+        juce::Path inside;
+        inside.addEllipse (b, b, size - 2.0f * b, size - 2.0f * b);
+        g.reduceClipRegion (inside);
+
+        // The plate is about 12 levels brighter at the top than at the bottom.
+        g.drawImageAt (makeNoiseImage (n, rulerNoiseSeed, 14, 6, [n] (int y)
+                                       { return juce::roundToInt ((1.0f - (float) y / (float) n) * 12.0f); }),
+                       0,
+                       0);
+
+        const float d = markDiameter;
+        const float markRadius = 9.36f * s + r;
+
+        juce::Path mark;
+        mark.addEllipse (-d / 2.0f, -markRadius - d / 2.0f, d, d);
+
+        auto markImage = makeImage ((int) d, (int) d);
+
+        if (markImage.isValid())
+        {
+            juce::Graphics mg (markImage);
+            mg.setGradientFill (juce::ColourGradient (juce::Colour (0xFF646464), d / 2.0f, d / 2.0f, juce::Colour (0xFF3E3E3E), 0.0f, d / 2.0f, true));
+            mg.fillEllipse (0.0f, 0.0f, d, d);
+        }
+
+        for (int i = 0; i <= 16; ++i)
+        {
+            const float angle = knobStartAngle + (float) i * (1.6f * pi / 16.0f);
+            const auto place = juce::AffineTransform::rotation (angle).translated (c, c);
+
+            g.setColour (juce::Colour (0x40787878));
+
+            if (markImage.isValid())
+                g.drawImageTransformed (markImage, juce::AffineTransform::translation (-d / 2.0f, -d / 2.0f - markRadius).followedBy (place));
+
+            g.strokePath (mark, juce::PathStrokeType (0.25f * s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt), place);
+        }
+    }
+
+    ledImage = makeImage (ledSide, ledSide);
+
+    if (ledImage.isValid())
+    {
+        juce::Graphics g (ledImage);
+
+        juce::Image diode;
+        prepareLightDiodeImage (diode, markDiameter, GuiTheme::realDiodeLightColour);
+
+        if (diode.isValid())
+        {
+            const int at = (int) ((ledSize - (float) diode.getWidth()) / 2.0f);
+            g.drawImageAt (diode, at, at);
+        }
+
+        // The light the LED casts on the knob's rim: the knob's disc as seen from a scale mark.
+        const auto colour = GuiTheme::realDiodeLightColour;
+        juce::ColourGradient glow (colour, ledSize / 2.0f, ledSize / 2.0f, colour.withAlpha ((juce::uint8) 0), 0.0f, ledSize / 2.0f, true);
+        glow.addColour (0.8, colour);
+
+        const float roundedDiameter = std::round (knobDiameter);
+        juce::Path knobDisc;
+        knobDisc.addEllipse (std::round (ledSize / 2.0f) - r, std::round (ledSize / 2.0f) + 9.36f * s, roundedDiameter, roundedDiameter);
+        g.reduceClipRegion (knobDisc);
+        g.setGradientFill (glow);
+        g.fillAll();
+    }
+
+    juce::ImageCache::addImageToCache (rulerImage, rulerImageKey);
+    juce::ImageCache::addImageToCache (ledImage, ledImageKey);
+}
+
+void ZVEq_LAF::prepareKnobShadow()
+{
+    const int n = lastKnobSize;
+    shadowImage = getCachedImage (shadowImageKey, n, n);
+
+    if (shadowImage.isValid() || n <= 0 || knobDiameter <= 0.0f)
+        return;
+
+    const float s = knobScale;
+    const float c = knobCentre;
+    const float r = knobRadius;
+    const float diameter = knobDiameter;
+
+    shadowImage = makeImage (n, n);
+    {
+        juce::Graphics g (shadowImage);
+
+        g.setColour (blackWithAlpha (0x59));
+        g.drawEllipse (c - r, c - r, diameter, diameter, 0.18f * s);
+
+        const float d = juce::jmax (0.72f * s, 2.0f) + diameter;
+        const float cx = c + 1.625f * s;
+        const float cy = c + 4.68f * s;
+
+        juce::ColourGradient shadow (juce::Colours::black, cx, cy, juce::Colour (0x00000000), cx - d / 2.0f, cy, true);
+        shadow.addColour (0.5, juce::Colours::black);
+        g.setGradientFill (shadow);
+        g.fillEllipse (cx - d / 2.0f, cy - d / 2.0f, d, d);
+    }
+
+    juce::ImageCache::addImageToCache (shadowImage, shadowImageKey);
+}
+
+int ZVEq_LAF::getLedStep (int paramId, float sliderPos, float value) noexcept
+{
+    using namespace ParamData;
+
+    switch (paramId)
+    {
+        case LO_BOOST_CH1:
+        case LO_BOOST_CH2:
+        case LO_CUT_CH1:
+        case LO_CUT_CH2:
+        case HI_BOOST_CURVE_CH1:
+        case HI_BOOST_CURVE_CH2:
+        case HI_BOOST_CH1:
+        case HI_BOOST_CH2:
+            return juce::jlimit (0, 100, juce::roundToInt (sliderPos * 100.0f)) / 6;
+
+        case HI_CUT_CH1:
+        case HI_CUT_CH2:
+        {
+            // The 34 stops of the HI CUT scale in tenths; two stops share a mark.
+            static constexpr int stops[] = { 0, 3, 7, 11, 14, 18, 22, 25, 29, 33, 37, 40, 44, 48, 51, 55, 59, 62, 66, 70, 74, 77, 79, 81, 83, 85, 87, 88, 90, 92, 94, 96, 98, 100 };
+            const int v = juce::roundToInt (value * 10.0f);
+            int k = 0;
+
+            while (k + 1 < (int) std::size (stops) && stops[k + 1] <= v)
+                ++k;
+
+            return k / 2;
+        }
+
+        case GAIN_CH1:
+        case GAIN_CH2:
+            return 2 * (juce::jlimit (0, 160, juce::roundToInt (sliderPos * 160.0f)) + 1) / 19;
+
+        default:
+            return 0;
+    }
+}
+
+void ZVEq_LAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float sliderPos, float startAngle, float endAngle, juce::Slider& slider)
+{
+    auto* knob = dynamic_cast<ZVEq_Slider*> (&slider);
+    const int index = knob != nullptr ? knob->knobIndex : -1;
+    const int paramId = knob != nullptr ? knob->paramId : -1;
+
+    const float c = knobCentre;
+    const float r = knobRadius;
+    const float s = knobScale;
+
+    if (rulerImage.isValid())
+        g.drawImageAt (rulerImage, 0, 0);
+
+    if (shadowImage.isValid())
+        g.drawImageAt (shadowImage, 0, 0);
+
+    if (edgeImage.isValid())
+        g.drawImageTransformed (edgeImage, juce::AffineTransform::translation (c - r, c - r));
+
+    if (faceImage.isValid())
+        g.drawImageTransformed (faceImage, juce::AffineTransform::translation (-r, -r).rotated (getKnobAngle (index)).translated (c, c));
+
+    if (sheenImage.isValid())
+        g.drawImageAt (sheenImage, (int) (c - r), (int) (c - r));
+
+    if (ledImage.isValid())
+    {
+        const int step = getLedStep (paramId, sliderPos, (float) slider.getValue());
+        const float theta = startAngle + ((float) step / 16.0f) * (endAngle - startAngle);
+
+        g.drawImageTransformed (ledImage, juce::AffineTransform::translation (-11.7f * s, -(r + 21.06f * s)).rotated (theta).translated (c, c));
+    }
 }

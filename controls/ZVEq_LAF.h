@@ -27,10 +27,7 @@ public:
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                            const juce::Colour* textColour) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour* textColour) override;
     void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area, const juce::String& sectionName) override;
     juce::Font getPopupMenuFont() override;
 
@@ -38,8 +35,7 @@ public:
     juce::Font getLabelFont (juce::Label&) override;
 
     /** Composes a knob from the knob images. The slider must be a ZVEq_Slider registered with addSliderId. */
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                           float startAngle, float endAngle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle, float endAngle, juce::Slider&) override;
 
     //==============================================================================
     /** Recomputes the knob geometry for knobs of this width and prepares the knob images; a repeated width
@@ -67,6 +63,8 @@ public:
     float knobMargin = 0.0f;
     float edgeWidth = 0.0f;
     int lastKnobSize = 0;
+    /** Diameter of the dial's scale marks; the LED's diode is twice as wide. */
+    float markDiameter = 0.0f;
 
     juce::Image rulerImage, shadowImage, sheenImage, faceImage, edgeImage, ledImage;
 

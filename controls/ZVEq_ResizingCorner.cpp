@@ -81,7 +81,8 @@ void QK_MyResizableCornerComponent::mouseDrag (const juce::MouseEvent& e)
 
     const auto newWidth = juce::roundToInt (e.position.x - e.mouseDownPosition.x) + dragStartBounds.getWidth();
 
-    if (defaultWidth >= 1)
+    // Scale mode needs a whole design size; without one the drag resizes directly.
+    if (defaultWidth >= 1 && defaultHeight >= 1)
     {
         auto scale = (float) newWidth / (float) defaultWidth;
         scale = scale < minScale ? minScale : juce::jmin (scale, maxScale);

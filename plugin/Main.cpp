@@ -28,6 +28,8 @@ ZVEqPluginInstance::ZVEqPluginInstance()
     ZVEqPluginInstance::numChannelsChanged();
 
     startTimer (connectionTimerIntervalMs);
+
+    installFactoryPresets();
 }
 
 ZVEqPluginInstance::~ZVEqPluginInstance()
@@ -140,8 +142,12 @@ void ZVEqPluginInstance::numChannelsChanged()
     busCountBarrier.setValue (getPublishedBusCount());
 }
 
-void ZVEqPluginInstance::commandFallback (std::unique_ptr<juce::QkCommand>)
+void ZVEqPluginInstance::commandFallback (std::unique_ptr<juce::QkCommand> command)
 {
+    if (command == nullptr)
+        return;
+
+    handlePresetCommand (command->identifier);
 }
 
 void ZVEqPluginInstance::timerCallback()

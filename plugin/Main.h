@@ -32,7 +32,59 @@ public:
     /** Host thread that changes the layout: publishes the bus count. */
     void numChannelsChanged() override;
 
+    /** Message thread: the commands no listener took. Performs the preset commands ("resetPreset",
+        "revertHardwareSettings", "Save preset", "Load preset"). */
     void commandFallback (std::unique_ptr<juce::QkCommand> command) override;
+
+    //==============================================================================
+    // Presets (message thread unless said otherwise).
+
+    /** The user's preset folder; its sub-folders are preset groups. */
+    static juce::File getPresetFolder();
+
+    /** Appends the preset files of a folder tree in menu order: each level's sub-folders first, depth first,
+        then its own ".qkrp" files, each level sorted by path without regard to case. Caller's thread. */
+    static void addPresetFilesFromDirectory (juce::File folder, juce::Array<juce::File>& files);
+
+    /** Writes every factory preset whose file is missing; never replaces a file. Returns the number of
+        files written. Called last in the constructor. */
+    int installFactoryPresets();
+
+    /** Writes the presets of a bank stream into a folder where their files are missing; entries whose
+        folder or name is absolute or climbs out with ".." are skipped. Returns the number written. */
+    static int installPresetBank (const void* data, size_t size, const juce::File& folder);
+
+    enum class PresetLoadResult
+    {
+        applied,
+        unreadable,  ///< the file could not be read: nothing happens
+        noTree,      ///< no tree in the file: nothing happens
+        foreignRoot  ///< another root type: the caller warns the user; nothing is applied
+    };
+
+    /** Loads a preset file chosen from the preset menu: checks its root type, pauses the bound bridge,
+        applies it as a preset file and lets the bridge send what changed. */
+    PresetLoadResult loadPresetFile (const juce::File& file, bool warnUser = true);
+
+    /** Default values for every control but SNAPSHOT, SELECTED CHANNEL 0 and SELECTED PRESET "Default";
+        a bound unit then receives the full state. */
+    void resetPreset();
+
+    /** Asks the bound unit's bridge to send back the settings captured when it was bound. */
+    void revertHardwareSettings();
+
+    /** Where "Save preset" writes for a chosen file: the same name with the ".qkrp" extension. */
+    static juce::File presetFileFor (const juce::File& chosen);
+
+    /** Writes the current state to a preset file through a temporary file; false when that fails. */
+    bool writePresetFile (const juce::File& target);
+
+    /** Applies a preset file picked with "Load preset": read as a preset file, so it never chooses this
+        instance's unit. Returns false when the file cannot be read. */
+    bool loadPresetFromChosenFile (const juce::File& file);
+
+    /** The most recent save or load dialog. */
+    std::unique_ptr<juce::FileChooser> fileChooser;
 
     /** The 1000 ms connection timer (message thread). */
     void timerCallback() override;
@@ -70,6 +122,20 @@ public:
 
 private:
     static BusesProperties makeBusesProperties();
+
+    /** Performs a preset command; false for any other command. */
+    bool handlePresetCommand (const juce::Identifier& command);
+
+    void launchSavePresetDialog();
+    void launchLoadPresetDialog();
+
+    // The hardware side of preset loading: pausing the bound bridge before new values are applied, and
+    // asking it to push every value or to send back the unit's own settings.
+    void pauseBoundBridgeForPreset();
+    void requestBoundBridgePushAll();
+    void requestBoundBridgeRevert();
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ZVEqPluginInstance)
 
     static constexpr int connectionTimerIntervalMs = 1000;
 

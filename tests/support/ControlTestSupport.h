@@ -11,8 +11,7 @@ namespace qktest
 inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position, int numberOfClicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {}, 1.0f, 0.0f, 0.0f,
-                             0.0f, 0.0f, &component, &component, now, position, now, numberOfClicks, false);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, numberOfClicks, false);
 }
 
 inline juce::MouseEvent mouseAtCentre (juce::Component& component)
@@ -24,15 +23,16 @@ inline juce::MouseEvent mouseAtCentre (juce::Component& component)
 class GestureLog : public juce::QkParamsManager::AutomatableParamListener
 {
 public:
-    GestureLog (juce::QkParamsManager& m, int paramId) : manager (m), id (paramId)
+    GestureLog (juce::QkParamsManager& m, int paramId)
+        : manager (m), id (paramId)
     {
         manager.addParamListener (this, id, juce::QkParamsManager::noInitialValue);
     }
 
     ~GestureLog() override { manager.removeParamListener (this, id); }
 
-    using juce::QkParamsManager::AutomatableParamListener::paramValueChanged;
     using juce::QkParamsManager::AutomatableParamListener::paramGestureChanged;
+    using juce::QkParamsManager::AutomatableParamListener::paramValueChanged;
 
     void paramValueChanged (int, float value) override
     {

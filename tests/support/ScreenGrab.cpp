@@ -7,7 +7,8 @@ namespace qktest
 {
 void ignoreXErrors()
 {
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    XSetErrorHandler ([] (Display*, XErrorEvent*)
+                      { return 0; });
 }
 
 std::vector<std::uint32_t> grabWindowPixels (unsigned long window, int width, int height)

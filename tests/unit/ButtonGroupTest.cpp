@@ -31,7 +31,7 @@ protected:
     int nonAutomatable (int id) const { return (int) manager.getNonAutomatableParamValue (id); }
 
     ZVEqPluginInstance processor;
-    ZVEqParamsManager& manager { *processor.paramsManager };
+    ZVEqParamsManager& manager{ *processor.paramsManager };
     juce::Component panel;
     ZVEq_RealButton button;
 };
@@ -86,11 +86,11 @@ TEST_F (ButtonGroupTest, HostChangesMoveTheDisplayWithoutWritingBack)
     qktest::GestureLog recorder (manager, ENGAGE_CH1);
 
     manager.setParamValue (nullptr, ENGAGE_CH1, 1.0f);
-    EXPECT_EQ (recorder.take(), std::vector<std::string> { "set 1" });
+    EXPECT_EQ (recorder.take(), std::vector<std::string>{ "set 1" });
     EXPECT_TRUE (button.toggleButtons[0]->getToggleState());
 
     manager.setParamValue (nullptr, ENGAGE_CH1, 0.0f);
-    EXPECT_EQ (recorder.take(), std::vector<std::string> { "set 0" });
+    EXPECT_EQ (recorder.take(), std::vector<std::string>{ "set 0" });
     EXPECT_FALSE (button.toggleButtons[0]->getToggleState());
     EXPECT_FALSE (button.lightDiode->isVisible());
     EXPECT_EQ (manager.getGestureDepth (ENGAGE_CH1), 0);
@@ -112,17 +112,28 @@ TEST_F (ButtonGroupTest, ClickingTheDarkDiodeActsAsAPress)
     EXPECT_FALSE (self);
     EXPECT_FALSE (children);
     EXPECT_EQ (panel.getComponentAt (button.getX() + button.diodes[0]->getBounds().getCentreX(),
-                                      button.getY() + button.diodes[0]->getBounds().getCentreY()),
+                                     button.getY() + button.diodes[0]->getBounds().getCentreY()),
                button.diodes[0]);
 }
 
 TEST_F (ButtonGroupTest, HoverPublishesTheHintIdAndTheChartBands)
 {
-    struct Case { int id; bool linked; int mask; };
+    struct Case
+    {
+        int id;
+        bool linked;
+        int mask;
+    };
     const Case cases[] = {
-        { LO_HZ_CH1, false, 0xC },        { LO_HZ_CH1, true, 0x30C },     { LO_HZ_CH2, false, 0x300 },
-        { HI_CUT_KHZ_CH2, false, 0x800 }, { HI_BOOST_KHZ_CH1, true, 0x410 }, { DSP_LPF_SLOPE_CH2, false, 0x80 },
-        { DSP_HPF_SLOPE_CH1, true, 0x41 }, { GAIN_CH1, false, NO_HANDLE },  { VALVE_ENGAGE, true, NO_HANDLE },
+        { LO_HZ_CH1, false, 0xC },
+        { LO_HZ_CH1, true, 0x30C },
+        { LO_HZ_CH2, false, 0x300 },
+        { HI_CUT_KHZ_CH2, false, 0x800 },
+        { HI_BOOST_KHZ_CH1, true, 0x410 },
+        { DSP_LPF_SLOPE_CH2, false, 0x80 },
+        { DSP_HPF_SLOPE_CH1, true, 0x41 },
+        { GAIN_CH1, false, NO_HANDLE },
+        { VALVE_ENGAGE, true, NO_HANDLE },
         { ENGAGE_CH1, false, NO_HANDLE },
     };
 

@@ -36,7 +36,11 @@ TEST (ConicalGradient, RunsClockwiseFromNineOClock)
 {
     const auto image = disc (compassGradient (64.0f), 64.0f);
 
-    struct Case { int x, y; juce::uint32 argb; };
+    struct Case
+    {
+        int x, y;
+        juce::uint32 argb;
+    };
     const Case cases[] = { { 2, 32, 0xFFFF0000 }, { 32, 2, 0xFF00FF00 }, { 61, 32, 0xFF0000FF }, { 32, 61, 0xFFFFFF00 } };
 
     for (const auto& c : cases)
@@ -73,13 +77,17 @@ TEST (ConicalGradient, ColourTableLengthFollowsThePointDistanceWithinItsLimits)
 
     // Points less than 1 apart: a single entry, the last colour, over the whole disc.
     const auto single = disc (compassGradient (0.5f), 32.0f);
-    for (auto [x, y] : { std::pair { 2, 16 }, { 16, 2 }, { 29, 16 }, { 16, 29 }, { 16, 16 } })
+    for (auto [x, y] : { std::pair{ 2, 16 }, { 16, 2 }, { 29, 16 }, { 16, 29 }, { 16, 16 } })
         EXPECT_EQ (single.getPixelAt (x, y).getARGB(), 0xFFFF0000u);
 }
 
 TEST (ConicalGradient, DiscLeavesTheClipReducedRingDoesNot)
 {
-    struct Case { float thickness; bool disc; };
+    struct Case
+    {
+        float thickness;
+        bool disc;
+    };
     const Case cases[] = { { 0.0f, true }, { -1.0f, true }, { 16.0f, true }, { 40.0f, true }, { 15.5f, false }, { 4.0f, false } };
 
     for (const auto& c : cases)
@@ -88,8 +96,7 @@ TEST (ConicalGradient, DiscLeavesTheClipReducedRingDoesNot)
                                    {
                                        fillConicalGradient (&g, compassGradient (32.0f), 32.0f, 40.0f, 0.0f, 0.0f, c.thickness);
                                        g.setColour (juce::Colours::white);
-                                       g.fillRect (0, 0, 2, 2);
-                                   });
+                                       g.fillRect (0, 0, 2, 2); });
 
         // The corner lies outside the centred disc: painting there only works with an unreduced clip.
         EXPECT_EQ (image.getPixelAt (0, 0).getAlpha() == 0, c.disc) << "thickness " << c.thickness;
@@ -128,8 +135,7 @@ TEST (ConicalGradient, SizesBelowOnePixelDrawNothing)
         const auto image = render (8, [&] (juce::Graphics& g)
                                    {
                                        fillConicalGradient (&g, compassGradient (8.0f), size, 8.0f, 0.0f, 0.0f, 0.0f);
-                                       g.fillAll (juce::Colours::white);
-                                   });
+                                       g.fillAll (juce::Colours::white); });
         EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xFFFFFFFFu) << size;
     }
 }

@@ -205,7 +205,9 @@ TEST_F (FilterAudition, UnlinkingMutesTheChannelThatIsNotAuditioned)
         set (CHANNEL_LINKED, 1.0f);
 
         if (c.expectMuted >= 0)
+        {
             EXPECT_TRUE (eq.channelMuted[c.expectMuted].load());
+        }
 
         if (c.auditioned >= 0)
             audition (c.auditioned, AUDITION_OFF);

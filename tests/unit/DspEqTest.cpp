@@ -502,7 +502,9 @@ TEST_F (DigitalFilterEngine, CutoffGlidesGeometricallyAndLandsExactlyAfterTwenty
             const auto cutoff = eq.hpfStage1[0].cutoff;
 
             if (k < steps)
+            {
                 ASSERT_NEAR (cutoff, 100.0 * std::pow (10.0, (double) k / steps), 1e-9 * cutoff) << "sample " << k << " at " << rate;
+            }
         }
 
         EXPECT_EQ (eq.hpfStage1[0].cutoff, 1000.0);

@@ -63,8 +63,7 @@ TEST_F (LookAndFeelTest, DrawsNothingForToggleButtonsAndTextEditorFrames)
                                {
                                    lf.drawToggleButton (g, toggle, true, true);
                                    lf.fillTextEditorBackground (g, 40, 40, editor);
-                                   lf.drawTextEditorOutline (g, 40, 40, editor);
-                               });
+                                   lf.drawTextEditorOutline (g, 40, 40, editor); });
 
     EXPECT_EQ (qktest::countDifferentPixels (image, juce::Image (juce::Image::ARGB, 40, 40, true)), 0);
 }
@@ -136,14 +135,10 @@ Samples renderLookAndFeelSamples()
 
     const juce::Rectangle<int> row (0, 0, 180, 26);
 
-    auto menuItem = [&] (const char* name, bool separator, bool active, bool highlighted, bool ticked, bool subMenu,
-                         const juce::String& shortcut, const juce::Drawable* withIcon)
+    auto menuItem = [&] (const char* name, bool separator, bool active, bool highlighted, bool ticked, bool subMenu, const juce::String& shortcut, const juce::Drawable* withIcon)
     {
         samples.emplace_back (name, render (row.getWidth(), row.getHeight(), [&] (juce::Graphics& g)
-                                            {
-                                                lf.drawPopupMenuItem (g, row, separator, active, highlighted, ticked, subMenu,
-                                                                      "Recall hardware settings", shortcut, withIcon, nullptr);
-                                            }));
+                                            { lf.drawPopupMenuItem (g, row, separator, active, highlighted, ticked, subMenu, "Recall hardware settings", shortcut, withIcon, nullptr); }));
     };
 
     menuItem ("popup-item", false, true, false, false, false, {}, nullptr);
@@ -155,7 +150,8 @@ Samples renderLookAndFeelSamples()
 
     samples.emplace_back ("popup-section-header", render (180, 26, [&] (juce::Graphics& g)
                                                           { lf.drawPopupMenuSectionHeader (g, row, "FACTORY PRESETS"); }));
-    samples.emplace_back ("popup-background", render (180, 90, [&] (juce::Graphics& g) { lf.drawPopupMenuBackground (g, 180, 90); }));
+    samples.emplace_back ("popup-background", render (180, 90, [&] (juce::Graphics& g)
+                                                      { lf.drawPopupMenuBackground (g, 180, 90); }));
 
     juce::Component parent;
     juce::Label label;
@@ -166,7 +162,9 @@ Samples renderLookAndFeelSamples()
     label.setColour (juce::Label::outlineColourId, GuiTheme::filterHiBColour.withAlpha ((juce::uint8) 0xD9));
     label.setLookAndFeel (&lf);
 
-    auto drawLabel = [&] { return render (label.getWidth(), label.getHeight(), [&] (juce::Graphics& g) { lf.drawLabel (g, label); }); };
+    auto drawLabel = [&]
+    { return render (label.getWidth(), label.getHeight(), [&] (juce::Graphics& g)
+                     { lf.drawLabel (g, label); }); };
 
     samples.emplace_back ("label", drawLabel());
 
@@ -208,7 +206,9 @@ TEST_F (LookAndFeelTest, DisabledLabelBeingEditedKeepsItsOwnOuterOutline)
     label.setEditable (true);
     label.setLookAndFeel (&lf);
 
-    auto draw = [&] { return render (70, 24, [&] (juce::Graphics& g) { lf.drawLabel (g, label); }); };
+    auto draw = [&]
+    { return render (70, 24, [&] (juce::Graphics& g)
+                     { lf.drawLabel (g, label); }); };
 
     label.showEditor();
     ASSERT_TRUE (label.isBeingEdited());
@@ -247,8 +247,8 @@ TEST_F (LookAndFeelTest, SampleRendersAreIdenticalAcrossProcesses)
         ::setenv ("QK_LAF_SAMPLE_DIR", dir->getFile().getFullPathName().toRawUTF8(), 1);
 
         juce::ChildProcess child;
-        ASSERT_TRUE (child.start (juce::StringArray { exe.getFullPathName(),
-                                                      "--gtest_filter=LookAndFeelTest.SampleRendersAreIdenticalAcrossProcesses" }));
+        ASSERT_TRUE (child.start (juce::StringArray{ exe.getFullPathName(),
+                                                     "--gtest_filter=LookAndFeelTest.SampleRendersAreIdenticalAcrossProcesses" }));
         child.readAllProcessOutput();
         EXPECT_EQ (child.getExitCode(), 0u);
         ::unsetenv ("QK_LAF_SAMPLE_DIR");
@@ -306,8 +306,7 @@ TEST_F (LookAndFeelTest, ButtonImagesAtSize20)
                                           const auto at = juce::AffineTransform::translation (3.075f, 3.075f);
                                           g.drawImageTransformed (lf.capImage, at);
                                           g.drawImageTransformed (lf.pressedShadeImage, at);
-                                          g.drawImageTransformed (lf.pressedGlowImage, at);
-                                      });
+                                          g.drawImageTransformed (lf.pressedGlowImage, at); });
 
         EXPECT_EQ (qktest::countDifferentPixels (drawn, expected), 0) << "down " << down;
 

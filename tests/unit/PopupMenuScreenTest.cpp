@@ -15,13 +15,10 @@ struct CountingLookAndFeel : public ZVEq_LAF
         ZVEq_LAF::drawPopupMenuBackground (g, width, height);
     }
 
-    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                            const juce::String& shortcut, const juce::Drawable* icon, const juce::Colour* colour) override
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcut, const juce::Drawable* icon, const juce::Colour* colour) override
     {
         ++items;
-        ZVEq_LAF::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
-                                     shortcut, icon, colour);
+        ZVEq_LAF::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text, shortcut, icon, colour);
     }
 
     void drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& name) override
@@ -59,7 +56,8 @@ TEST (PopupMenuOnScreen, IsDrawnByTheProductLookAndFeel)
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 10, 10 }).withMinimumWidth (240));
 
-    ASSERT_TRUE (qktest::pumpUntil ([&] { return findMenuWindow() != nullptr && lf.backgrounds > 0 && lf.items >= 3; }));
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    { return findMenuWindow() != nullptr && lf.backgrounds > 0 && lf.items >= 3; }));
 
     EXPECT_GE (lf.headers, 1);
 
@@ -67,10 +65,12 @@ TEST (PopupMenuOnScreen, IsDrawnByTheProductLookAndFeel)
     ASSERT_NE (window, nullptr);
     const auto bounds = window->getScreenBounds();
     const auto pixels = qktest::grabWindowPixels ((unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle(),
-                                                  bounds.getWidth(), bounds.getHeight());
+                                                  bounds.getWidth(),
+                                                  bounds.getHeight());
     ASSERT_EQ (pixels.size(), (size_t) (bounds.getWidth() * bounds.getHeight()));
 
-    auto at = [&] (int x, int y) { return juce::Colour (0xFF000000u | pixels[(size_t) (y * bounds.getWidth() + x)]); };
+    auto at = [&] (int x, int y)
+    { return juce::Colour (0xFF000000u | pixels[(size_t) (y * bounds.getWidth() + x)]); };
 
     // Right of the texts the product's grey gradient shows: 0x37 at the top darkening to 0x28 at the bottom.
     const int x = bounds.getWidth() - 6;
@@ -96,6 +96,7 @@ TEST (PopupMenuOnScreen, IsDrawnByTheProductLookAndFeel)
     EXPECT_GT (textPixels, 20);
 
     juce::PopupMenu::dismissAllActiveMenus();
-    qktest::pumpUntil ([] { return findMenuWindow() == nullptr; });
+    qktest::pumpUntil ([]
+                       { return findMenuWindow() == nullptr; });
     menu.setLookAndFeel (nullptr);
 }
