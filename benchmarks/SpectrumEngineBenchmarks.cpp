@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <pthread.h>
 
 #include <qk_meters/qk_meters.h>
 
@@ -109,14 +110,19 @@ double threadCpuMicroseconds()
 
 /** The longest time one cycle spends in the engine while the worker runs and the resolution changes every
     20 blocks, with blocks paced at about real time (argument 0: the same with the worker stopped, as a
-    reference for what the machine adds): as wall time (which includes being preempted on a busy
-    machine) and as CPU time of the calling thread. */
+    reference for what the machine adds): as wall time and as CPU time of the calling thread. The calling
+    thread runs at real-time priority where the system allows it, as a host's audio thread does, so that
+    the worker's passes do not preempt it (counter "realtime"). */
 void BM_SpectrumCycleDuringResolutionSwitches (benchmark::State& state)
 {
     PreparedEngine e (6);
 
     if (state.range (0) != 0)
         e.engine.startThread();
+
+    sched_param realtime {};
+    realtime.sched_priority = 50;
+    const auto isRealtime = pthread_setschedparam (pthread_self(), SCHED_FIFO, &realtime) == 0;
 
     double longestUs = 0.0, longestCpuUs = 0.0;
     int blocks = 0;
@@ -138,7 +144,11 @@ void BM_SpectrumCycleDuringResolutionSwitches (benchmark::State& state)
         state.ResumeTiming();
     }
 
+    sched_param normal {};
+    pthread_setschedparam (pthread_self(), SCHED_OTHER, &normal);
+
     e.engine.stopThread (500);
+    state.counters["realtime"] = isRealtime ? 1 : 0;
     state.counters["longest_cycle_us"] = longestUs;
     state.counters["longest_cycle_cpu_us"] = longestCpuUs;
 }

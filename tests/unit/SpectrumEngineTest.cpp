@@ -389,8 +389,9 @@ TEST (SpectrumEngine, ResolutionsWithoutAnFftObjectNeverChangeOrBreakTheSizeInUs
     }
 }
 
-// Bounds are loose upwards (a busy machine delays the message loop) and tight downwards (nothing may
-// happen before the timer fires).
+// Bounds are loose upwards (a busy machine delays the message loop) and tighter downwards: JUCE's timer
+// thread ticks at least every 100 ms and counts a new timer from its last tick, so a one-second timer
+// fires after 900 to 1000 ms.
 TEST (SpectrumEngine, WorkerStartsAboutASecondAfterSwitchingOnAndStopsASecondAfterSwitchingOff)
 {
     Engine e;
@@ -404,7 +405,7 @@ TEST (SpectrumEngine, WorkerStartsAboutASecondAfterSwitchingOnAndStopsASecondAft
 
     e.engine.setActive (true);
     const auto startedAfter = millisecondsUntilRunningIs (true);
-    EXPECT_GE (startedAfter, 950);
+    EXPECT_GE (startedAfter, 880);
     EXPECT_LE (startedAfter, 2500);
 
     // Off and on again within a second: the one timer callback sees only the last value.
@@ -424,7 +425,7 @@ TEST (SpectrumEngine, WorkerStartsAboutASecondAfterSwitchingOnAndStopsASecondAft
 
     e.engine.setActive (false);
     const auto stoppedAfter = millisecondsUntilRunningIs (false);
-    EXPECT_GE (stoppedAfter, 950);
+    EXPECT_GE (stoppedAfter, 880);
     EXPECT_LE (stoppedAfter, 1000 + 500 + 1000);
     EXPECT_FALSE (e.engine.isTimerRunning());
 }
