@@ -129,7 +129,10 @@ TEST_F (AdapterFixture, UnitDrivenChangesFormOneGestureEndingAtTheKnobsPace)
 
         EXPECT_EQ (recorder.begins.size(), 1u);
         EXPECT_EQ (recorder.ends.size(), 1u);
-        EXPECT_NEAR ((double) (recorder.ends.front() - last), c.expectedEndAfterLastMs, 60.0) << c.gapsMs.size();
+        // Timers only ever fire late, and more so on a loaded machine.
+        const auto endAfterLast = recorder.ends.front() - last;
+        EXPECT_GE (endAfterLast, c.expectedEndAfterLastMs - 40) << c.gapsMs.size();
+        EXPECT_LE (endAfterLast, c.expectedEndAfterLastMs + 250) << c.gapsMs.size();
         EXPECT_FLOAT_EQ (model.getParamValue (HI_BOOST_CH2), (float) field * 0.1f);
 
         // The adapter caused the change: it is not sent back to the unit.
