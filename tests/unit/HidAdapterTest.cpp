@@ -103,7 +103,7 @@ TEST_F (AdapterFixture, UnitDrivenChangesFormOneGestureEndingAtTheKnobsPace)
     };
 
     // 300 ms after a lone change, else three times the last interval, within 100..1000 ms.
-    for (const auto& c : { Case { {}, 300 }, Case { { 50 }, 150 }, Case { { 280 }, 840 }, Case { { 290, 400 }, 1000 } })
+    for (const auto& c : { Case { {}, 300 }, Case { { 50 }, 150 }, Case { { 150 }, 450 }, Case { { 200, 350 }, 1000 } })
     {
         auto adapter = makeAdapter (HI_BOOST_CH2);
         GestureRecorder recorder;
