@@ -3,8 +3,9 @@
 #include "plugin/Main.h"
 
 ZVEqAudioProcessorEditor::ZVEqAudioProcessorEditor (ZVEqPluginInstance& p, ZVEqParamsManager& m)
-    : juce::QkPluginEditor (p), processor (p), paramsManager (m)
+    : juce::QkPluginEditor (p), processor (p), paramsManager (m), menuBar (p)
 {
+    addAndMakeVisible (menuBar);
     setSize (defaultWidth, defaultHeight);
 }
 

@@ -2,6 +2,8 @@
 
 #include <qk_core/qk_core.h>
 
+#include "MenuBar.h"
+
 class ZVEqPluginInstance;
 class ZVEqParamsManager;
 
@@ -17,9 +19,12 @@ public:
     static constexpr int defaultWidth = 1332;
     static constexpr int defaultHeight = 222;
 
+    MenuBar& getMenuBar() noexcept { return menuBar; }
+
 private:
     ZVEqPluginInstance& processor;
     ZVEqParamsManager& paramsManager;
+    MenuBar menuBar;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZVEqAudioProcessorEditor)
 };

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "editor/PluginEditor.h"
+#include "hardware/HidManager.h"
 
 using namespace ParamData;
 
@@ -23,6 +24,8 @@ ZVEqPluginInstance::ZVEqPluginInstance()
     inputStreamId = fftProcessor.createStream();
     outputStreamId = fftProcessor.createStream();
 
+    hidManager = ZVEqHidManager::acquireUser();
+
     addCommandListener (paramsManager);
 
     ZVEqPluginInstance::numChannelsChanged();
@@ -34,8 +37,33 @@ ZVEqPluginInstance::ZVEqPluginInstance()
 
 ZVEqPluginInstance::~ZVEqPluginInstance()
 {
+    // The registry lets go of a bridge before it is deleted, so it never calls a deleted one.
+    releaseBridges();
     stopTimer();
+
+    if (hidManager != nullptr)
+        std::exchange (hidManager, nullptr)->releaseUser();
+
     removeCommandListener (paramsManager);
+}
+
+void ZVEqPluginInstance::releaseBridges()
+{
+    if (hidBridgeStereo != nullptr)
+    {
+        if (hidManager != nullptr)
+            hidManager->disconnect (hidBridgeStereo.get());
+
+        hidBridgeStereo.reset();
+    }
+
+    if (hidBridgeChannel != nullptr)
+    {
+        if (hidManager != nullptr)
+            hidManager->disconnect (hidBridgeChannel.get());
+
+        hidBridgeChannel.reset();
+    }
 }
 
 int ZVEqPluginInstance::getPublishedBusCount() const
@@ -148,10 +176,100 @@ void ZVEqPluginInstance::commandFallback (std::unique_ptr<juce::QkCommand> comma
         return;
 
     handlePresetCommand (command->identifier);
+
+    // Nobody showed the device selector: the next editor gets the request, once however often it came.
+    if (command->identifier == Ids::qkZVEq::showDeviceSelector)
+        heldCommand = std::move (command);
+}
+
+void ZVEqPluginInstance::postDeviceSelectorRequest()
+{
+    addCommand (new juce::QkCommand (Ids::qkZVEq::showDeviceSelector));
 }
 
 void ZVEqPluginInstance::timerCallback()
 {
+    auto& m = *paramsManager;
+
+    if (m.getNonAutomatableParamValue (SHOULD_BE_CONNECTED) == juce::var (false))
+        return;
+
+    stopTimer();
+    const int busCount = (int) m.getNonAutomatableParamValue (PROCESSOR_BUS_COUNT);
+
+    if (m.getNonAutomatableParamValue (IS_CONNECTED) != juce::var (false) || hidManager == nullptr)
+    {
+        startTimer (connectionTimerIntervalMs);
+        return;
+    }
+
+    const auto serial = (juce::int64) m.getNonAutomatableParamValue (CONNECTED_DEV_SN);
+    const int channel = (int) m.getNonAutomatableParamValue (CONNECTED_DEV_CHANNEL);
+
+    if (busCount == 1)
+    {
+        if (channel != 0 && channel != 1)
+            return;
+
+        // A bridge still held is not bound to an open unit (IS CONNECTED is false): let it go first, so
+        // the registry never keeps a deleted bridge and its slot is free for the new one.
+        releaseBridges();
+        auto bridge = std::make_unique<ZVEqHidBridgeChannel> (*this, m);
+
+        if (hidManager->connect (bridge.get(), serial, channel))
+        {
+            hidBridgeChannel = std::move (bridge);
+            return;
+        }
+
+        if (serial == 0 && hidManager->freeChannelCount() > 0)
+            postDeviceSelectorRequest();
+
+        startTimer (connectionTimerIntervalMs);
+    }
+    else if (busCount == 2)
+    {
+        if (serial != 0 && channel != 2)
+            return;
+
+        releaseBridges();
+        auto bridge = std::make_unique<ZVEqHidBridgeStereo> (*this, m);
+
+        if (hidManager->connect (bridge.get(), serial, channel))
+        {
+            hidBridgeStereo = std::move (bridge);
+            return;
+        }
+
+        if (serial == 0 && hidManager->freeUnitCount() > 0)
+            postDeviceSelectorRequest();
+
+        startTimer (connectionTimerIntervalMs);
+    }
+}
+
+void ZVEqPluginInstance::connectToUnit (juce::int64 serialNumber, int channel)
+{
+    auto& m = *paramsManager;
+    m.setNonAutomatableParamValue (nullptr, SHOULD_BE_CONNECTED, true);
+    m.setNonAutomatableParamValue (nullptr, CONNECTED_DEV_SN, serialNumber);
+    m.setNonAutomatableParamValue (nullptr, CONNECTED_DEV_CHANNEL, channel);
+
+    // Whether or not IS CONNECTED turned true yet: a bridge is never deleted while the HID thread uses it.
+    if (hidBridgeStereo != nullptr || hidBridgeChannel != nullptr)
+    {
+        releaseBridges();
+        startTimer (connectionTimerIntervalMs);
+    }
+
+    timerCallback();
+}
+
+void ZVEqPluginInstance::disconnectFromUnit()
+{
+    paramsManager->setNonAutomatableParamValue (nullptr, SHOULD_BE_CONNECTED, false);
+    releaseBridges();
+    startTimer (connectionTimerIntervalMs);
 }
 
 void ZVEqPluginInstance::connectionLost()
@@ -162,6 +280,7 @@ void ZVEqPluginInstance::connectionLost()
 
 void ZVEqPluginInstance::hardwareLayoutChanged()
 {
+    releaseBridges();
     startTimer (connectionTimerIntervalMs);
 }
 

@@ -4,6 +4,10 @@
 #include <qk_meters/qk_meters.h>
 
 #include "ParamsManager.h"
+
+class ZVEqHidManager;
+class ZVEqHidBridgeStereo;
+class ZVEqHidBridgeChannel;
 #include "dsp/XZVE_DspEqManager.h"
 
 /** The processor the host creates: one per plug-in instance. Owns the parameter model, the audio
@@ -100,7 +104,20 @@ public:
     /** The larger of the main input and output channel counts; a missing or disabled bus counts 0. */
     int getPublishedBusCount() const;
 
+    /** The device selector's CONNECT action (message thread): chooses the unit (channel 2 for the whole unit,
+        0 or 1 for one of its channels), lets go of any bridge still held and tries to bind at once. */
+    void connectToUnit (juce::int64 serialNumber, int channel);
+
+    /** The device selector's DISCONNECT action (message thread): no binding wanted, the bridge let go. */
+    void disconnectFromUnit();
+
     ZVEqParamsManager* paramsManager = nullptr;
+
+    /** The process-wide registry of units, one user per instance. */
+    ZVEqHidManager* hidManager = nullptr;
+    /** The binding of a two-channel instance to a whole unit, or of a one-channel one to one channel. */
+    std::unique_ptr<ZVEqHidBridgeStereo> hidBridgeStereo;
+    std::unique_ptr<ZVEqHidBridgeChannel> hidBridgeChannel;
 
     juce::ThreadBarierNonAutomatableParameter isConnectedBarrier;
     juce::ThreadBarierNonAutomatableParameter busCountBarrier;
@@ -122,6 +139,10 @@ public:
 
 private:
     static BusesProperties makeBusesProperties();
+
+    /** Unbinds and deletes whichever bridge the instance holds. Message thread. */
+    void releaseBridges();
+    void postDeviceSelectorRequest();
 
     /** Performs a preset command; false for any other command. */
     bool handlePresetCommand (const juce::Identifier& command);

@@ -56,6 +56,20 @@ struct HidRegistryFixture : ::testing::Test
         });
     }
 
+    /** Lays the instance out as a host would and lets the published bus count arrive. */
+    static void withBusCount (ZVEqPluginInstance& p, int channels)
+    {
+        if (channels == 1)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (juce::AudioChannelSet::mono());
+            layout.outputBuses.add (juce::AudioChannelSet::mono());
+            p.setBusesLayout (layout);
+        }
+
+        pumpUntil ([&] { return (int) p.paramsManager->getNonAutomatableParamValue (ParamData::PROCESSOR_BUS_COUNT) == channels; }, 500);
+    }
+
     static juce::var value (ZVEqPluginInstance& p, int naId) { return p.paramsManager->getNonAutomatableParamValue (naId); }
 
     static bool isConnected (ZVEqPluginInstance& p) { return (bool) value (p, ParamData::IS_CONNECTED); }

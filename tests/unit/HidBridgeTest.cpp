@@ -12,7 +12,7 @@ struct BridgeFixture : HidRegistryFixture
     {
         auto p = std::make_unique<ZVEqPluginInstance>();
         p->paramsManager->setNonAutomatableParamValue (nullptr, SHOULD_BE_CONNECTED, false);
-        p->paramsManager->setNonAutomatableParamValue (nullptr, PROCESSOR_BUS_COUNT, busCount);
+        withBusCount (*p, busCount);
         return p;
     }
 };

@@ -1,0 +1,211 @@
+#include "support/HidRegistryFixture.h"
+
+#include "editor/PluginEditor.h"
+
+using namespace ParamData;
+using namespace qktest;
+
+namespace
+{
+struct ConnectionTimerFixture : HidRegistryFixture
+{
+    static std::unique_ptr<ZVEqPluginInstance> makeInstance (int busCount = 2)
+    {
+        auto p = std::make_unique<ZVEqPluginInstance>();
+        withBusCount (*p, busCount);
+        return p;
+    }
+
+    static void set (ZVEqPluginInstance& p, int naId, juce::var v) { p.paramsManager->setNonAutomatableParamValue (nullptr, naId, v); }
+};
+} // namespace
+
+TEST_F (ConnectionTimerFixture, AStereoInstanceBindsTheOnlyUnitAndItsTimerStops)
+{
+    attachUnit (4242);
+    ASSERT_TRUE (waitForFreeUnits (1));
+
+    auto p = makeInstance();
+    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }, 2500));
+
+    EXPECT_NE (p->hidBridgeStereo, nullptr);
+    EXPECT_TRUE (value (*p, CONNECTED_DEV_SN).equals (juce::var ((juce::int64) 4242)));
+    EXPECT_TRUE (value (*p, CONNECTED_DEV_CHANNEL).equals (juce::var (2)));
+    EXPECT_FALSE (p->isTimerRunning());
+}
+
+TEST_F (ConnectionTimerFixture, SeveralFreeUnitsAskForTheSelectorAndTheFirstEditorGetsItOnce)
+{
+    attachUnit (1);
+    attachUnit (2);
+    ASSERT_TRUE (waitForFreeUnits (2));
+
+    auto p = makeInstance();
+    p->timerCallback();
+    pumpMessages (50);
+    p->timerCallback();
+    pumpMessages (50);
+
+    EXPECT_NE (p->heldCommand, nullptr);
+    EXPECT_EQ (p->getNumQueuedCommands(), 0);
+    EXPECT_EQ (p->hidBridgeStereo, nullptr);
+    EXPECT_TRUE (p->isTimerRunning());
+
+    p->stopTimer();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
+    auto& menuBar = static_cast<ZVEqAudioProcessorEditor&> (*editor).getMenuBar();
+    pumpMessages (100);
+    EXPECT_EQ (menuBar.getNumDeviceSelectorRequests(), 1);
+    EXPECT_EQ (p->heldCommand, nullptr);
+
+    // The selector's CONNECT binds exactly the chosen unit.
+    p->connectToUnit (2, 2);
+    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }));
+    auto list = registry->getConnectionList();
+    EXPECT_EQ ((*list)[0]->listener0, nullptr);
+    EXPECT_EQ ((*list)[1]->listener0, p->hidBridgeStereo.get());
+
+    editor.reset();
+    std::unique_ptr<juce::AudioProcessorEditor> second (p->createEditor());
+    pumpMessages (50);
+    EXPECT_EQ (static_cast<ZVEqAudioProcessorEditor&> (*second).getMenuBar().getNumDeviceSelectorRequests(), 0);
+}
+
+TEST_F (ConnectionTimerFixture, WithoutAUnitTheTimerRetriesAndAChosenSerialBindsOnceItArrives)
+{
+    auto p = makeInstance();
+    set (*p, CONNECTED_DEV_SN, (juce::int64) 77);
+    set (*p, CONNECTED_DEV_CHANNEL, 2);
+
+    p->timerCallback();
+    pumpMessages (50);
+    EXPECT_TRUE (p->isTimerRunning());
+    EXPECT_EQ (p->heldCommand, nullptr);
+
+    attachUnit (76);
+    attachUnit (77);
+    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }, 3000));
+    EXPECT_EQ (registry->getConnectionList()->getUnchecked (1)->listener0, p->hidBridgeStereo.get());
+}
+
+TEST_F (ConnectionTimerFixture, UnpluggingAndReattachingRebindsAndPushesTheModel)
+{
+    auto unit = attachUnit (55);
+    unit->setLevel (0, -6.0f);
+    ASSERT_TRUE (waitForFreeUnits (1));
+    auto p = makeInstance();
+    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p) && value (*p, HARDWARE_IN_LEVEL_L) != juce::var (-100.0); }, 2500));
+
+    bus->detach (unit);
+    ASSERT_TRUE (pumpUntil ([&] { return ! isConnected (*p); }));
+    ASSERT_TRUE (pumpUntil ([&] { return value (*p, CONNECTED_DEVICE_INFO).toString().isEmpty(); }));
+    EXPECT_EQ ((double) value (*p, HARDWARE_IN_LEVEL_L), -100.0);
+    EXPECT_EQ ((double) value (*p, HARDWARE_OUT_LEVEL_R), -100.0);
+
+    p->paramsManager->setParamValue (nullptr, HI_CUT_CH2, 5.5f);
+    auto again = std::make_shared<ZVEqSimulatedUnit> (55);
+    bus->attach (again);
+    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }, 3500));
+    EXPECT_TRUE (pumpUntil ([&] { return again->getModelValue (HI_CUT_CH2) == 5.5f; }));
+}
+
+TEST_F (ConnectionTimerFixture, TwoMonoInstancesShareAUnitAndDisconnectKeepsItForTheOther)
+{
+    auto unit = attachUnit (66);
+    ASSERT_TRUE (waitForFreeUnits (1));
+
+    auto a = makeInstance (1);
+    auto b = makeInstance (1);
+    a->connectToUnit (66, 1);
+    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*a); }));
+
+    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*b); }, 2500));
+    EXPECT_TRUE (value (*b, CONNECTED_DEV_CHANNEL).equals (juce::var (0)));
+    EXPECT_TRUE (value (*b, CONNECTED_DEV_SN).equals (juce::var ((juce::int64) 66)));
+
+    a->disconnectFromUnit();
+    EXPECT_EQ (a->hidBridgeChannel, nullptr);
+    pumpMessages (1200);
+    EXPECT_TRUE (unit->isOpen());
+    EXPECT_TRUE (isConnected (*b));
+    EXPECT_FALSE (isConnected (*a));
+}
+
+TEST_F (ConnectionTimerFixture, ABusCountChangeUnbindsAndOnlyAChannelChoiceBindsAgain)
+{
+    auto unit = attachUnit (88);
+    ASSERT_TRUE (waitForFreeUnits (1));
+    auto p = makeInstance();
+    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }, 2500));
+
+    set (*p, PROCESSOR_BUS_COUNT, 1);
+    EXPECT_EQ (p->hidBridgeStereo, nullptr);
+    EXPECT_TRUE (p->isTimerRunning());
+    ASSERT_TRUE (pumpUntil ([&] { return ! isConnected (*p); }));
+
+    // The recorded channel 2 means nothing to a one-channel instance: it halts until a choice is made.
+    pumpMessages (1300);
+    EXPECT_EQ (p->hidBridgeChannel, nullptr);
+    EXPECT_FALSE (p->isTimerRunning());
+
+    p->connectToUnit (88, 1);
+    EXPECT_NE (p->hidBridgeChannel, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }));
+
+    for (int count : { 0, 3 })
+    {
+        set (*p, PROCESSOR_BUS_COUNT, count);
+        EXPECT_EQ (p->hidBridgeChannel, nullptr);
+        pumpUntil ([&] { return ! isConnected (*p); });
+        p->timerCallback();
+        EXPECT_EQ (p->hidBridgeStereo, nullptr);
+        EXPECT_EQ (p->hidBridgeChannel, nullptr);
+        EXPECT_FALSE (p->isTimerRunning());
+    }
+}
+
+TEST (ConnectionTimerThreads, EightInstancesAndTwoUnitsComeAndGo)
+{
+    auto bus = std::make_shared<juce::SimulatedHidBus>();
+    ZVEqHidManager::setBackendFactory ([bus] { return bus->createBackend(); });
+
+    for (int round = 0; round < 100; ++round)
+    {
+        auto first = std::make_shared<ZVEqSimulatedUnit> (501);
+        auto second = std::make_shared<ZVEqSimulatedUnit> (502);
+        first->setReportPeriodMs (3);
+        second->setReportPeriodMs (3);
+        bus->attach (first);
+        bus->attach (second);
+
+        std::vector<std::unique_ptr<ZVEqPluginInstance>> instances;
+
+        for (int i = 0; i < 8; ++i)
+        {
+            instances.push_back (std::make_unique<ZVEqPluginInstance>());
+            instances.back()->paramsManager->setNonAutomatableParamValue (nullptr, CONNECTED_DEV_SN, (juce::int64) (501 + i % 2));
+            instances.back()->paramsManager->setNonAutomatableParamValue (nullptr, CONNECTED_DEV_CHANNEL, 2);
+        }
+
+        auto* registry = ZVEqHidManager::getInstanceWithoutCreating();
+        ASSERT_NE (registry, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return registry->freeUnitCount() == 2; })) << round;
+
+        for (auto& p : instances)
+            p->timerCallback();
+
+        pumpUntil ([&] { return (bool) instances[0]->paramsManager->getNonAutomatableParamValue (IS_CONNECTED); }, 500);
+
+        if (round % 2 == 0)
+        {
+            bus->detachAll();
+            pumpMessages (20);
+        }
+
+        instances.clear();
+        bus->detachAll();
+        EXPECT_EQ (ZVEqHidManager::getInstanceWithoutCreating(), nullptr);
+    }
+
+    ZVEqHidManager::setBackendFactory ({});
+}
