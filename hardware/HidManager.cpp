@@ -142,7 +142,11 @@ std::unique_ptr<juce::OwnedArray<ZVEqHidManager::ConnectionInfo>> ZVEqHidManager
     const juce::ScopedLock sl (getLock());
 
     for (auto* c : connections)
-        list->add (new ConnectionInfo { c->device->serialNumber.load(), statusOf (*c->device), c->listener0, c->listener1 });
+    {
+        // A unit whose serial is not known (yet) cannot be bound, so it is never offered as free.
+        const auto serial = c->device->serialNumber.load();
+        list->add (new ConnectionInfo { serial, serial < 0 ? 0 : statusOf (*c->device), c->listener0, c->listener1 });
+    }
 
     return list;
 }

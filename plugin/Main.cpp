@@ -214,6 +214,8 @@ void ZVEqPluginInstance::timerCallback()
         // A bridge still held is not bound to an open unit (IS CONNECTED is false): let it go first, so
         // the registry never keeps a deleted bridge and its slot is free for the new one.
         releaseBridges();
+        stopTimer(); // letting an attached bridge go reports a lost connection, which restarts the timer
+
         auto bridge = std::make_unique<ZVEqHidBridgeChannel> (*this, m);
 
         if (hidManager->connect (bridge.get(), serial, channel))
@@ -233,6 +235,8 @@ void ZVEqPluginInstance::timerCallback()
             return;
 
         releaseBridges();
+        stopTimer();
+
         auto bridge = std::make_unique<ZVEqHidBridgeStereo> (*this, m);
 
         if (hidManager->connect (bridge.get(), serial, channel))
@@ -250,6 +254,11 @@ void ZVEqPluginInstance::timerCallback()
 
 void ZVEqPluginInstance::connectToUnit (juce::int64 serialNumber, int channel)
 {
+    // A unit whose serial is not known yet (or a channel that no unit has) is never recorded: the
+    // instance would otherwise wait for it for ever, or fall back to binding any free unit.
+    if (serialNumber <= 0 || channel < 0 || channel > 2)
+        return;
+
     auto& m = *paramsManager;
     m.setNonAutomatableParamValue (nullptr, SHOULD_BE_CONNECTED, true);
     m.setNonAutomatableParamValue (nullptr, CONNECTED_DEV_SN, serialNumber);

@@ -114,6 +114,13 @@ juce::var ZVEqParamsManager::checkRestoredSetting (int id, const juce::var& valu
     if (id == SCALE_FACTOR && (number < 0.5 || number > 2.0))
         return {};
 
+    // A unit channel (2 for a whole unit) and an editor channel: the registry and the editor index by them.
+    if (id == CONNECTED_DEV_CHANNEL && (number < 0.0 || number > 2.0))
+        return {};
+
+    if (id == SELECTED_CHANNEL && (number < 0.0 || number > 1.0))
+        return {};
+
     if (defaultValue.isBool())
         return number != 0.0;
 

@@ -3,6 +3,8 @@
 #include "FactoryPresetBank.h"
 #include "Main.h"
 #include "StateStream.h"
+#include "hardware/HidBridgeChannel.h"
+#include "hardware/HidBridgeStereo.h"
 
 #include <cerrno>
 #include <climits>
@@ -327,16 +329,31 @@ void ZVEqPluginInstance::launchLoadPresetDialog()
 }
 
 //==============================================================================
-// The bound bridges are created by the connection timer; until one is bound these do nothing.
+// The hardware side of presets. The bridges are created and deleted on the message thread only, so their
+// pointers are read here without a lock; the state writes are single atomic stores the HID thread reads at
+// its next report.
 
 void ZVEqPluginInstance::pauseBoundBridgeForPreset()
 {
+    if (hidBridgeStereo != nullptr)
+        hidBridgeStereo->beginLoadingPreset();
+
+    if (hidBridgeChannel != nullptr)
+        hidBridgeChannel->beginLoadingPreset();
 }
 
 void ZVEqPluginInstance::requestBoundBridgePushAll()
 {
+    if (hidBridgeStereo != nullptr)
+        hidBridgeStereo->state.store (pushAllRequested);
+    else if (hidBridgeChannel != nullptr)
+        hidBridgeChannel->setHeaderState (pushAllRequested);
 }
 
 void ZVEqPluginInstance::requestBoundBridgeRevert()
 {
+    if (hidBridgeStereo != nullptr)
+        hidBridgeStereo->state.store (revertRequested);
+    else if (hidBridgeChannel != nullptr)
+        hidBridgeChannel->setHeaderState (revertRequested);
 }

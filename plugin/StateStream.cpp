@@ -24,6 +24,13 @@ namespace
     constexpr size_t minimumPropertySize = 3;
     constexpr size_t minimumArrayElementSize = 1;
 
+    // Bounds on what any stream of ours holds (a full state has about 1,100 nodes and 3,100 properties, the
+    // factory bank about 1,500 and 4,300). JUCE adds each property by scanning the earlier ones of its node,
+    // so a stream of many small entries could otherwise keep the message thread busy for seconds.
+    constexpr int maximumNodes = 8192;
+    constexpr int maximumProperties = 32768;
+    constexpr int maximumPropertiesPerNode = 256;
+
     /** Walks the stream the way JUCE's reader will, refusing anything the bytes cannot hold. */
     class Walker
     {
@@ -41,9 +48,17 @@ namespace
             if (!string (typeLength) || typeLength == 0)
                 return false;
 
+            if (++totalNodes > maximumNodes)
+                return false;
+
             int numProperties = 0;
 
-            if (!count (numProperties, minimumPropertySize))
+            if (!count (numProperties, minimumPropertySize) || numProperties > maximumPropertiesPerNode)
+                return false;
+
+            totalProperties += numProperties;
+
+            if (totalProperties > maximumProperties)
                 return false;
 
             for (int i = 0; i < numProperties; ++i)
@@ -69,6 +84,9 @@ namespace
         size_t position = 0;
 
     private:
+        int totalNodes = 0;
+        int totalProperties = 0;
+
         size_t remaining() const noexcept { return size - position; }
 
         static bool isValidText (const juce::uint8* text, size_t length)

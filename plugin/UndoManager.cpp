@@ -88,6 +88,17 @@ void ZVEqUndoManager::moveTo (int newIndex)
     index = newIndex;
     const auto target = entries[(size_t) index];
 
+    // The snapshot comes first, so that the values below land in the row they belong to rather than in the
+    // row being left; its recall is dropped because those values follow here (and a recall arriving after
+    // this step would open a new step and lose the redo history).
+    if (const auto snapshot = target[(size_t) SNAPSHOT]; snapshot != manager.getParamValue (SNAPSHOT))
+    {
+        manager.beginParamGesture (nullptr, SNAPSHOT);
+        manager.setParamValue (nullptr, SNAPSHOT, snapshot);
+        manager.endParamGesture (nullptr, SNAPSHOT);
+        manager.cancelPendingUpdate();
+    }
+
     for (int id = 0; id < numAutomatableParams; ++id)
     {
         const auto value = target[(size_t) id];

@@ -107,6 +107,13 @@ TEST_F (ConnectionTimerFixture, UnpluggingAndReattachingRebindsAndPushesTheModel
     bus->attach (again);
     ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }, 3500));
     EXPECT_TRUE (pumpUntil ([&] { return again->getModelValue (HI_CUT_CH2) == 5.5f; }));
+    EXPECT_FALSE (p->isTimerRunning()) << "a bound instance stops looking";
+
+    // A row whose serial is not known yet, or a channel no unit has, is never recorded.
+    p->connectToUnit (-1, 2);
+    p->connectToUnit (55, 7);
+    EXPECT_EQ ((juce::int64) value (*p, CONNECTED_DEV_SN), (juce::int64) 55);
+    EXPECT_TRUE (isConnected (*p));
 }
 
 TEST_F (ConnectionTimerFixture, TwoMonoInstancesShareAUnitAndDisconnectKeepsItForTheOther)

@@ -230,6 +230,8 @@ TEST (State, RestoredValuesAreChecked)
     state = withSetting (state, "SELECTED PRESET", 3);
     state = withSetting (state, "ANALYSER ZOOM", inf);
     state = withSetting (state, "HINTS VISIBLE", 1.0);
+    state = withSetting (state, "SELECTED CHANNEL", 5);
+    state = withSetting (state, "CONNECTED DEV CHANNEL", 57);
     restore (p, streamOf (state));
     qktest::pumpMessages();
 
@@ -239,7 +241,7 @@ TEST (State, RestoredValuesAreChecked)
     EXPECT_EQ (m.getParamValue (HI_BOOST_CH1), 0.0f);
     EXPECT_EQ (m.getParamValue (DSP_LPF_FREQUENCY_CH1), 20000.0f);
 
-    for (int id : { SCALE_FACTOR, ANALYSER_RESOLUTION, ANALYSER_SPEED, SELECTED_PRESET, ANALYSER_ZOOM })
+    for (int id : { SCALE_FACTOR, ANALYSER_RESOLUTION, ANALYSER_SPEED, SELECTED_PRESET, ANALYSER_ZOOM, SELECTED_CHANNEL, CONNECTED_DEV_CHANNEL })
         EXPECT_TRUE (m.getNonAutomatableParamValue (id).equals (getNonAutomatableDefault (id))) << naParamName[id];
 
     EXPECT_EQ (m.getNonAutomatableParamValue (HINTS_VISIBLE), juce::var (true));
@@ -309,6 +311,30 @@ TEST (State, BrokenStreamsChangeNothing)
     deep.getChild (0).getChild (0).appendChild (juce::ValueTree ("EXTRA"), nullptr);
     const auto deepBytes = streamOf (deep);
     expectUnchanged (deepBytes.getData(), deepBytes.getSize(), "too deep");
+
+    // Many small entries within the size cap: JUCE adds properties in quadratic time and every node costs
+    // memory, so a stream of far more entries than any state holds is refused before it is read.
+    juce::MemoryBlock manyPropertiesBytes;
+    {
+        // Written directly: building such a tree through JUCE would itself take seconds.
+        juce::MemoryOutputStream out (manyPropertiesBytes, false);
+        out.writeString ("xZVE_QK_0_9_1_BUILD");
+        out.writeCompressedInt (60000);
+        for (int i = 0; i < 60000; ++i)
+        {
+            out.writeString ("p" + juce::String (i));
+            juce::var (0).writeToStream (out);
+        }
+        out.writeCompressedInt (0);
+    }
+    ASSERT_LT (manyPropertiesBytes.getSize(), StateStream::maximumStreamSize);
+    expectUnchanged (manyPropertiesBytes.getData(), manyPropertiesBytes.getSize(), "60000 properties");
+
+    auto manyNodes = minimalState ("xZVE_QK_0_9_1_BUILD", { { GAIN_CH1, 3.0 } });
+    for (int i = 0; i < 9000; ++i)
+        manyNodes.appendChild (juce::ValueTree ("N"), nullptr);
+    const auto manyNodesBytes = streamOf (manyNodes);
+    expectUnchanged (manyNodesBytes.getData(), manyNodesBytes.getSize(), "9000 nodes");
 
     // Over the size cap: a valid state followed by 100 MB.
     juce::MemoryBlock blob (valid);

@@ -100,9 +100,8 @@ TEST_F (LinkerFixture, HostAutomationValveSnapshotAndUnlinkedChangesAreNotMirror
 
 TEST_F (LinkerFixture, OutsideValuesAreNotMirroredButTheirGesturesAre)
 {
-    struct Unit : juce::QkParamsManager::AutomatableParamListener, juce::QkOutsideValueSource
-    {
-    } unit;
+    // A value the unit changed by itself reaches the model from its hardware adapter, inside a gesture.
+    juce::HidAutomatableParameter unit (manager, LO_BOOST_CH1);
 
     ParamRecorder recorder (manager, { LO_BOOST_CH2 });
     manager.beginParamGesture (&unit, LO_BOOST_CH1);

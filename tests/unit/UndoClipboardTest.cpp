@@ -195,3 +195,32 @@ TEST_F (UndoFixture, LinkedUnequalPairsSurviveRecallUndoAndRedo)
     post (Ids::qkZVEq::redo);
     expectPair (3.0f, 8.0f, "redo");
 }
+
+TEST_F (UndoFixture, UndoingASnapshotSelectionKeepsBothRowsAndTheRedo)
+{
+    turnAfter (1000, GAIN_CH1, 2.0f); // snapshot 1 (index 0) holds GAIN 2
+    now += 1000;
+    // Select snapshot 2 (still holding the defaults) the way the snapshot bar does, as one gesture.
+    manager.beginParamGesture (&knob, SNAPSHOT);
+    manager.setParamValue (&knob, SNAPSHOT, 1.0f);
+    manager.endParamGesture (&knob, SNAPSHOT);
+    qktest::pumpMessages (50);
+    ASSERT_EQ (manager.getParamValue (GAIN_CH1), 0.0f);
+    now += 1000;
+
+    post (Ids::qkZVEq::undo);
+    qktest::pumpMessages (50);
+    EXPECT_EQ (manager.getParamValue (SNAPSHOT), 0.0f);
+    EXPECT_EQ (manager.getParamValue (GAIN_CH1), 2.0f);
+
+    const auto rows = manager.getPresetManager().getAllSnapshots();
+    EXPECT_EQ (rows[1][(size_t) GAIN_CH1], 0.0f) << "the row left behind keeps its own values";
+    EXPECT_EQ (rows[0][(size_t) GAIN_CH1], 2.0f);
+    EXPECT_TRUE (flag (CAN_REDO)) << "no late recall opens a new step";
+
+    post (Ids::qkZVEq::redo);
+    qktest::pumpMessages (50);
+    EXPECT_EQ (manager.getParamValue (SNAPSHOT), 1.0f);
+    EXPECT_EQ (manager.getParamValue (GAIN_CH1), 0.0f);
+    EXPECT_EQ (manager.getPresetManager().getAllSnapshots()[0][(size_t) GAIN_CH1], 2.0f);
+}

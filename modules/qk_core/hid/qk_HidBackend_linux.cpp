@@ -248,7 +248,9 @@ public:
         if (::poll (fds.data(), count, timeoutMs) <= 0)
             return;
 
-        if (monitor != nullptr && (fds[0].revents & POLLIN) != 0)
+        // An overflowed monitor socket reports an error without data until it is read: read it either way,
+        // or every poll would return at once.
+        if (monitor != nullptr && (fds[0].revents & (POLLIN | POLLERR)) != 0)
             receiveMonitorEvent();
 
         for (auto i = firstDevice; i < count; ++i)

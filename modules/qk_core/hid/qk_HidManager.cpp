@@ -209,7 +209,9 @@ void HidManager::removeEntries (HidBackend::DeviceId platformId)
 
         const auto state = device->state.load();
 
-        if (state == HidDevice::open || state == HidDevice::closeRequested)
+        // Bridges bound to a unit that never finished opening (still waiting, or refused access) must hear
+        // of its removal too, or their instances would never look for a unit again.
+        if (state != HidDevice::closed)
             tellListeners (*device, false);
 
         device->attached = false;

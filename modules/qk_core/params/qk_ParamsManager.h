@@ -16,14 +16,6 @@ class QkPluginInstance;
 
     Message thread only: no lock and no atomics. Values produced on other threads arrive through thread
     barriers, host parameter adapters and hardware adapters, which apply them here on the message thread. */
-/** Marker base of listeners that carry values from outside the plug-in (the hardware unit): the stereo
-    linkers do not mirror their values. */
-class QkOutsideValueSource
-{
-public:
-    virtual ~QkOutsideValueSource() = default;
-};
-
 class QkParamsManager
 {
 public:

@@ -21,7 +21,7 @@ QkStereoParameterLinker::~QkStereoParameterLinker()
 bool QkStereoParameterLinker::isOutsideSource (AutomatableParamListener* source)
 {
     return dynamic_cast<QkDawParameter*> (source) != nullptr
-           || dynamic_cast<QkOutsideValueSource*> (source) != nullptr;
+           || dynamic_cast<HidAutomatableParameter*> (source) != nullptr;
 }
 
 int QkStereoParameterLinker::partnerOf (int id) const noexcept

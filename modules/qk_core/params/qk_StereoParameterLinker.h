@@ -40,7 +40,8 @@ public:
         same float. */
     static String makeMessage (MessageKind kind, int partnerId, float value);
 
-    /** True for the sources whose values are not mirrored: host and hardware adapters. */
+    /** True for the sources whose values are not mirrored: host and hardware adapters (HidAutomatableParameter,
+        declared with the USB HID layer of this module). */
     static bool isOutsideSource (AutomatableParamListener* source);
 
 private:

@@ -323,6 +323,9 @@ void QK_FFT_Processor::timerCallback()
 //==============================================================================
 void QK_FFT_Processor::run()
 {
+    // Decaying tails must not push the window and the transform onto the slow denormal path.
+    const ScopedNoDenormals noDenormals;
+
     while (! threadShouldExit())
         if (! processPendingHop())
             waitForData();
@@ -361,6 +364,10 @@ void QK_FFT_Processor::applyRequestedResolution()
 
 bool QK_FFT_Processor::processPendingHop()
 {
+    // Never start a pass that a stop would have to cut short while it holds the lock.
+    if (threadShouldExit())
+        return false;
+
     const ScopedLock sl (passLock);
 
     applyRequestedResolution();
@@ -379,6 +386,10 @@ bool QK_FFT_Processor::processPendingHop()
     fifo.prepareToRead (hop, start1, size1, start2, size2);
     object->distributeHop (streamChannels, numChannels, start1, size1, size2);
     fifo.finishedRead (size1 + size2);
+
+    // The transform clears the magnitudes first: an unread older frame must not be offered half-written
+    // if the pass is cut short.
+    object->newData.store (false, std::memory_order_release);
 
     if (object->transform (*this))
         object->newData.store (true, std::memory_order_release);
