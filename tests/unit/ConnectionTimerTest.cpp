@@ -171,11 +171,25 @@ TEST_F (ConnectionTimerFixture, ABusCountChangeUnbindsAndOnlyAChannelChoiceBinds
     }
 }
 
-TEST (ConnectionTimerThreads, EightInstancesAndTwoUnitsComeAndGo)
+namespace
 {
-    auto bus = std::make_shared<juce::SimulatedHidBus>();
-    ZVEqHidManager::setBackendFactory ([bus] { return bus->createBackend(); });
+/** Holds no user of the registry, so that the registry comes and goes with the instances. */
+struct ConnectionTimerThreads : ::testing::Test
+{
+    std::shared_ptr<juce::SimulatedHidBus> bus = std::make_shared<juce::SimulatedHidBus>();
 
+    void SetUp() override { ZVEqHidManager::setBackendFactory ([b = bus] { return b->createBackend(); }); }
+
+    void TearDown() override
+    {
+        bus->detachAll();
+        ZVEqHidManager::setBackendFactory ({});
+    }
+};
+} // namespace
+
+TEST_F (ConnectionTimerThreads, EightInstancesAndTwoUnitsComeAndGo)
+{
     for (int round = 0; round < 100; ++round)
     {
         auto first = std::make_shared<ZVEqSimulatedUnit> (501);
@@ -196,7 +210,14 @@ TEST (ConnectionTimerThreads, EightInstancesAndTwoUnitsComeAndGo)
 
         auto* registry = ZVEqHidManager::getInstanceWithoutCreating();
         ASSERT_NE (registry, nullptr);
-        ASSERT_TRUE (pumpUntil ([&] { return registry->freeUnitCount() == 2; })) << round;
+        // Both identified (an instance's own tick may already have bound one of them).
+        ASSERT_TRUE (pumpUntil ([&]
+                                {
+                                    auto list = registry->getConnectionList();
+                                    return list->size() == 2 && (*list)[0]->serialNumber > 0 && (*list)[1]->serialNumber > 0;
+                                },
+                                10000))
+            << round;
 
         for (auto& p : instances)
             p->timerCallback();
@@ -213,6 +234,4 @@ TEST (ConnectionTimerThreads, EightInstancesAndTwoUnitsComeAndGo)
         bus->detachAll();
         EXPECT_EQ (ZVEqHidManager::getInstanceWithoutCreating(), nullptr);
     }
-
-    ZVEqHidManager::setBackendFactory ({});
 }

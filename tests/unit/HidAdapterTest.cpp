@@ -12,7 +12,11 @@ namespace
 /** Records the gestures and values the model reports for one id, with their times. */
 struct GestureRecorder : juce::QkParamsManager::AutomatableParamListener
 {
-    void paramValueChanged (int, float value) override { values.push_back (value); }
+    void paramValueChanged (int, float value) override
+    {
+        values.push_back (value);
+        valueTimes.push_back (juce::hidMonotonicMs());
+    }
 
     void paramGestureChanged (int, bool starting) override
     {
@@ -20,7 +24,7 @@ struct GestureRecorder : juce::QkParamsManager::AutomatableParamListener
     }
 
     std::vector<float> values;
-    std::vector<juce::int64> begins, ends;
+    std::vector<juce::int64> valueTimes, begins, ends;
 };
 
 struct AdapterFixture : ::testing::Test
@@ -129,8 +133,8 @@ TEST_F (AdapterFixture, UnitDrivenChangesFormOneGestureEndingAtTheKnobsPace)
 
         EXPECT_EQ (recorder.begins.size(), 1u);
         EXPECT_EQ (recorder.ends.size(), 1u);
-        // Timers only ever fire late, and more so on a loaded machine.
-        const auto endAfterLast = recorder.ends.front() - last;
+        // Measured from the last change as the model saw it. Timers only ever fire late, more so under load.
+        const auto endAfterLast = recorder.ends.front() - recorder.valueTimes.back();
         EXPECT_GE (endAfterLast, c.expectedEndAfterLastMs - 40) << c.gapsMs.size();
         EXPECT_LE (endAfterLast, c.expectedEndAfterLastMs + 250) << c.gapsMs.size();
         EXPECT_FLOAT_EQ (model.getParamValue (HI_BOOST_CH2), (float) field * 0.1f);
@@ -152,6 +156,7 @@ TEST_F (AdapterFixture, DestroyingAnAdapterEndsItsOpenGesture)
     model.removeParamListener (adapter.get(), LO_CUT_CH1);
     adapter.reset();
     EXPECT_EQ (model.getGestureDepth (LO_CUT_CH1), 0);
+    pumpMessages (50); // lets the host side of the gesture end too
 }
 
 TEST_F (AdapterFixture, DummyAndNonAutomatableAdapters)

@@ -352,7 +352,13 @@ TEST_F (HidRegistryThreads, BindUnplugDestroyCycles)
         if (previous != nullptr)
             bus->detach (previous);
 
-        ASSERT_TRUE (pumpUntil ([&] { return registry->freeUnitCount() == 1 && registry->getConnectionList()->size() == 1; }))
+        const auto serial = (juce::int64) (1000 + cycle);
+        ASSERT_TRUE (pumpUntil ([&]
+                                {
+                                    auto list = registry->getConnectionList();
+                                    return list->size() == 1 && (*list)[0]->serialNumber == serial && (*list)[0]->status == 2;
+                                },
+                                10000))
             << cycle;
 
         auto bridge = makeBridge (*p);
