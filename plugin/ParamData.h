@@ -114,6 +114,13 @@ enum NotAutomatableParamEnum
     NON_AUTOMATABLE_PARAM_ID
 };
 
+/** The unit's two channels. A channel-pair id is even for channel 1 (CHANNEL_1) and odd for channel 2. */
+enum ChannelId
+{
+    CHANNEL_1 = 0,
+    CHANNEL_2 = 1
+};
+
 enum FilterHandleId
 {
     HPF_LEFT = 1,

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ScreenGrab.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace qktest
+{
+/** Puts a component in a window of its own (under Xvfb) and drives JUCE's main mouse through the window's
+    peer, the way the platform layer does: JUCE then finds the component under the pointer, honours hitTest
+    and setInterceptsMouseClicks, and tells mouse listeners, exactly as for a user's mouse. Positions are
+    in the component's own coordinates. Message thread. */
+class PeerMouse
+{
+public:
+    explicit PeerMouse (juce::Component& c)
+        : component (c)
+    {
+        ignoreXErrors();
+        component.setVisible (true);
+        component.addToDesktop (0);
+        peer = component.getPeer();
+    }
+
+    ~PeerMouse()
+    {
+        moveTo ({ -1000.0f, -1000.0f });
+        component.removeFromDesktop();
+    }
+
+    void moveTo (juce::Point<float> p) { send (p, buttonDown ? juce::ModifierKeys::leftButtonModifier : 0); }
+
+    void press (juce::Point<float> p)
+    {
+        moveTo (p);
+        buttonDown = true;
+        send (p, juce::ModifierKeys::leftButtonModifier);
+    }
+
+    void release (juce::Point<float> p)
+    {
+        moveTo (p);
+        buttonDown = false;
+        send (p, 0);
+    }
+
+    void click (juce::Point<float> p)
+    {
+        press (p);
+        release (p);
+    }
+
+    /** Moves far away, so the next move enters afresh. */
+    void leave() { moveTo ({ -1000.0f, -1000.0f }); }
+
+private:
+    void send (juce::Point<float> p, int mods)
+    {
+        if (peer == nullptr)
+            return;
+
+        // Each event a little later than the last, never two at the same time (that reads as a double-click).
+        time = juce::jmax (time + 500, juce::Time::currentTimeMillis());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, juce::ModifierKeys (mods), juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    juce::Component& component;
+    juce::ComponentPeer* peer = nullptr;
+    juce::int64 time = 0;
+    bool buttonDown = false;
+};
+} // namespace qktest
