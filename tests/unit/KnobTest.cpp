@@ -113,6 +113,19 @@ protected:
 
     void SetUp() override { manager.setParamValue (nullptr, CHANNEL_LINKED, 0.0f); }
 
+    // While linked, the stereo linker mirrors a gesture's end to the other channel through the message
+    // queue: it must arrive before the processor goes, or the host would be left inside a gesture.
+    void TearDown() override
+    {
+        EXPECT_TRUE (qktest::pumpUntil ([this]
+                                        {
+                                            for (int id = 0; id < numAutomatableParams; ++id)
+                                                if (manager.getGestureDepth (id) != 0)
+                                                    return false;
+
+                                            return true; }));
+    }
+
     /** An encoder as the channel panel builds it: look-and-feel, binding, parent, editor size. */
     std::unique_ptr<ZVEq_Encoder> makeEncoder (int id, int size = 234)
     {
