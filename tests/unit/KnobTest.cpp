@@ -114,17 +114,20 @@ protected:
     void SetUp() override { manager.setParamValue (nullptr, CHANNEL_LINKED, 0.0f); }
 
     // While linked, the stereo linker mirrors a gesture's end to the other channel through the message
-    // queue: it must arrive before the processor goes, or the host would be left inside a gesture.
-    void TearDown() override
+    // queue: it must arrive before the channels are unlinked (the linker drops it then) or the processor
+    // goes, or the host would be left inside a gesture.
+    bool allGesturesEnd()
     {
-        EXPECT_TRUE (qktest::pumpUntil ([this]
-                                        {
-                                            for (int id = 0; id < numAutomatableParams; ++id)
-                                                if (manager.getGestureDepth (id) != 0)
-                                                    return false;
+        return qktest::pumpUntil ([this]
+                                  {
+                                      for (int id = 0; id < numAutomatableParams; ++id)
+                                          if (manager.getGestureDepth (id) != 0)
+                                              return false;
 
-                                            return true; }));
+                                      return true; });
     }
+
+    void TearDown() override { EXPECT_TRUE (allGesturesEnd()); }
 
     /** An encoder as the channel panel builds it: look-and-feel, binding, parent, editor size. */
     std::unique_ptr<ZVEq_Encoder> makeEncoder (int id, int size = 234)
@@ -455,6 +458,7 @@ TEST_F (KnobTest, PressAndHoldAuditionsTheBandOfItsChannelAndTheLinkedOne)
         hold.release();
         EXPECT_EQ (setting (FILTER_AUDITION_LEFT), AUDITION_OFF) << c.what;
         EXPECT_EQ (setting (FILTER_AUDITION_RIGHT), AUDITION_OFF) << c.what;
+        EXPECT_TRUE (allGesturesEnd()) << c.what;
     }
 }
 
