@@ -2,6 +2,9 @@
 #include "support/MessagePump.h"
 #include "support/ParamRecorder.h"
 
+#include <map>
+#include <set>
+
 using namespace ParamData;
 using qktest::ChartFixture;
 using qktest::PartNodeStandIn;
@@ -442,6 +445,25 @@ TEST_F (ChartHandleTest, AReleaseSnapsAndEveryAppliedValueLiesInsideTheGestures)
             EXPECT_TRUE (recorder.eachValueInsideGesture (handle->gainParamId)) << c.name;
             EXPECT_EQ (params.getGestureDepth (handle->gainParamId), 0) << c.name;
         }
+    }
+}
+
+TEST_F (ChartHandleTest, AReleasedHiCutKnobLandsOnOneOfItsStops)
+{
+    const std::set<int> stops { 0, 3, 7, 11, 14, 18, 22, 25, 29, 33, 37, 40, 44, 48, 51, 55, 59,
+                                62, 66, 70, 74, 77, 79, 81, 83, 85, 87, 88, 90, 92, 94, 96, 98, 100 };
+    auto handle = makePassiveHandle (Passive::hiCut, 0);
+    layOut (*handle);
+
+    for (double db = -20.0; db <= 2.0; db += 0.7)
+    {
+        press (*handle);
+        handle->performDragging ({ 500.0f, yForDb (db) });
+        release (*handle);
+
+        const auto tenths = published (*handle, 1) * 10.0;
+        EXPECT_NEAR (tenths, std::round (tenths), 1e-4) << db << " dB";
+        EXPECT_EQ (stops.count ((int) std::round (tenths)), 1u) << db << " dB";
     }
 }
 
