@@ -38,9 +38,6 @@ ChartTextBox::ChartTextBox (ZVEqParamsManager& manager, int ch)
 ChartTextBox::~ChartTextBox()
 {
     paramsManager.removeNonAutomatableParamListener (this, SCALE_FACTOR);
-
-    for (auto& line : lines)
-        paramsManager.removeParamListener (this, line.id);
 }
 
 void ChartTextBox::createLines (std::initializer_list<LineSpec> lineSpecs, juce::int64 backgroundCacheKey)
@@ -48,7 +45,7 @@ void ChartTextBox::createLines (std::initializer_list<LineSpec> lineSpecs, juce:
     cacheKey = backgroundCacheKey;
 
     for (auto& spec : lineSpecs)
-        lines.push_back ({ spec.channel1Id + channel, spec.format });
+        lines.push_back ({ spec.channel1Id + channel, spec.format, std::make_unique<ZVEq_ParamBinding> (*this) });
 
     const auto numLines = (int) lines.size();
 
@@ -82,7 +79,7 @@ void ChartTextBox::createLines (std::initializer_list<LineSpec> lineSpecs, juce:
     paramsManager.addNonAutomatableParamListener (this, SCALE_FACTOR, juce::QkParamsManager::sendInitialValue);
 
     for (auto& line : lines)
-        paramsManager.addParamListener (this, line.id, juce::QkParamsManager::sendInitialValue);
+        line.binding->bind (paramsManager, line.id, juce::QkParamsManager::sendInitialValue);
 }
 
 //==============================================================================
@@ -238,7 +235,7 @@ void ChartTextBox::applyTypedText (int lineIndex)
     if (label == nullptr)
         return;
 
-    const auto line = lines[(size_t) lineIndex];
+    const auto& line = lines[(size_t) lineIndex];
     auto text = label->getText();
     float value = 0.0f;
 
@@ -265,9 +262,7 @@ void ChartTextBox::applyTypedText (int lineIndex)
     }
 
     // A typed value is one edit of its own, as a knob's is: the host records it and undo keeps it apart.
-    paramsManager.beginParamGesture (this, line.id);
-    paramsManager.setParamValue (this, line.id, value);
-    paramsManager.endParamGesture (this, line.id);
+    line.binding->setValueInGesture (value);
 }
 
 //==============================================================================

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "controls/HandleValueTextBox.h"
+#include "controls/ZVEq_ParamBinding.h"
 #include "plugin/ParamsManager.h"
 
+#include <memory>
 #include <vector>
 
 /** The translucent panel beside a chart band handle: two or three stacked lines showing the band's values,
@@ -22,7 +24,7 @@ class ChartTextBox : public juce::Component,
 public:
     ChartTextBox (ZVEqParamsManager& manager, int channel);
 
-    /** Leaves the lists of SCALE FACTOR and of every line's id before the lines go. */
+    /** Leaves the list of SCALE FACTOR; each line's binding leaves its id's list. */
     ~ChartTextBox() override;
 
     void parentHierarchyChanged() override;
@@ -75,6 +77,7 @@ private:
     {
         int id;
         LineFormat format;
+        std::unique_ptr<ZVEq_ParamBinding> binding;
     };
 
     enum class TextUse

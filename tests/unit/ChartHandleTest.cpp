@@ -450,8 +450,7 @@ TEST_F (ChartHandleTest, AReleaseSnapsAndEveryAppliedValueLiesInsideTheGestures)
 
 TEST_F (ChartHandleTest, AReleasedHiCutKnobLandsOnOneOfItsStops)
 {
-    const std::set<int> stops { 0, 3, 7, 11, 14, 18, 22, 25, 29, 33, 37, 40, 44, 48, 51, 55, 59,
-                                62, 66, 70, 74, 77, 79, 81, 83, 85, 87, 88, 90, 92, 94, 96, 98, 100 };
+    const std::set<int> stops{ 0, 3, 7, 11, 14, 18, 22, 25, 29, 33, 37, 40, 44, 48, 51, 55, 59, 62, 66, 70, 74, 77, 79, 81, 83, 85, 87, 88, 90, 92, 94, 96, 98, 100 };
     auto handle = makePassiveHandle (Passive::hiCut, 0);
     layOut (*handle);
 
