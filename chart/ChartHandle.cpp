@@ -379,7 +379,10 @@ void ChartHandle::subscribeToSettings (bool add)
 void ChartHandle::startAuditionTimerIfEnabled()
 {
     if ((bool) paramsManager.getNonAutomatableParamValue (AUDITING_OPTION) && !isTimerRunning())
+    {
+        auditionPressTime = juce::Time::getMillisecondCounterHiRes();
         startTimer (auditionDelayMs);
+    }
 }
 
 AuditionFilterId ChartHandle::auditionBandFor (FilterHandleId id)
@@ -412,6 +415,16 @@ AuditionFilterId ChartHandle::auditionBandFor (FilterHandleId id)
 
 void ChartHandle::timerCallback()
 {
+    // JUCE's timer thread counts the time it spent waiting before a timer was started against that timer,
+    // so a 200 ms timer can fire after 100 ms or less; a short click must not audition.
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - auditionPressTime;
+
+    if (waited < auditionDelayMs)
+    {
+        startTimer (juce::jmax (1, (int) std::ceil (auditionDelayMs - waited)));
+        return;
+    }
+
     stopTimer();
     startFilterAudition (auditionBandFor (handleId));
 }

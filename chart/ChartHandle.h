@@ -153,6 +153,7 @@ private:
     void timerCallback() override;
 
     bool dragGesturesOpen = false;
+    double auditionPressTime = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChartHandle)
 };
