@@ -2,6 +2,8 @@
 
 #include "controls/GuiTheme.h"
 
+#include <qk_gui/qk_gui.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -159,6 +161,9 @@ void ChartTextBox::renderBackground()
 
     g.setColour (juce::Colour (backgroundFill));
     g.fillPath (outline);
+
+    // A faint light edge inside the panel lifts it off the curves behind it.
+    juce::FigmaShadow{ juce::Colours::white.withAlpha ((juce::uint8) 0x40), { 0, 0 }, 5, 0 }.drawInnerShadowForPath (g, outline);
 
     juce::ImageCache::addImageToCache (backgroundImage, cacheKey);
 }

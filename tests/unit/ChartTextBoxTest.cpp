@@ -231,6 +231,16 @@ TEST_F (ChartTextBoxTest, ABoxHidesWhenReparentedAndFollowsTheScale)
     EXPECT_EQ (box->getLine (2)->getBounds(), juce::Rectangle<int> (0, 36, 85, 18));
     EXPECT_FLOAT_EQ (box->getLine (0)->getFont().getHeight(), 12.0f);
 
+    // A translucent dark panel with a light inner edge.
+    const auto& background = box->getBackgroundImage();
+    ASSERT_TRUE (background.isValid());
+    const auto centre = background.getPixelAt (background.getWidth() / 2, background.getHeight() / 2);
+    const auto edge = background.getPixelAt (0, background.getHeight() / 2);
+    EXPECT_EQ (centre.getAlpha(), 0xBF);
+    EXPECT_NEAR (centre.getPerceivedBrightness(), juce::Colour (0xFF242528).getPerceivedBrightness(), 0.02f);
+    EXPECT_GT (edge.getPerceivedBrightness(), centre.getPerceivedBrightness() + 0.01f);
+    EXPECT_EQ (background.getPixelAt (0, 0).getAlpha(), 0); // rounded corner
+
     setting (SCALE_FACTOR, 1.25);
     EXPECT_FLOAT_EQ (box->getLine (1)->getFont().getHeight(), 15.0f);
 
