@@ -42,12 +42,12 @@ ChartTextBox::~ChartTextBox()
     paramsManager.removeNonAutomatableParamListener (this, SCALE_FACTOR);
 }
 
-void ChartTextBox::createLines (std::initializer_list<LineSpec> lineSpecs, juce::int64 backgroundCacheKey)
+void ChartTextBox::createLines (std::initializer_list<LineDescription> lineDescriptions, juce::int64 backgroundCacheKey)
 {
     cacheKey = backgroundCacheKey;
 
-    for (auto& spec : lineSpecs)
-        lines.push_back ({ spec.channel1Id + channel, spec.format, std::make_unique<ZVEq_ParamBinding> (*this) });
+    for (auto& description : lineDescriptions)
+        lines.push_back ({ description.channel1Id + channel, description.format, std::make_unique<ZVEq_ParamBinding> (*this) });
 
     const auto numLines = (int) lines.size();
 

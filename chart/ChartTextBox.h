@@ -62,7 +62,7 @@ protected:
         curve             // 3.0 BW
     };
 
-    struct LineSpec
+    struct LineDescription
     {
         int channel1Id;
         LineFormat format;
@@ -70,7 +70,7 @@ protected:
 
     /** For each kind's constructor: creates the lines top to bottom for the box's channel, then registers
         for SCALE FACTOR and the lines' ids, each reporting its value at once. */
-    void createLines (std::initializer_list<LineSpec> lineSpecs, juce::int64 backgroundCacheKey);
+    void createLines (std::initializer_list<LineDescription> lineDescriptions, juce::int64 backgroundCacheKey);
 
 private:
     struct Line
