@@ -223,8 +223,8 @@ TEST_F (KnobTest, AResetPressSetsTheDefaultInsideItsGestureAndIgnoresTheDrag)
     const Case cases[] = {
         { "GAIN, Ctrl alone", GAIN_CH1, 5.0f, ctrl, 0.0f, 0.0f },
         { "DSP LPF FREQUENCY, Ctrl alone", DSP_LPF_FREQUENCY_CH1, 5000.0f, ctrl, 20000.0f, 20000.0f },
-        { "Ctrl+Alt is an ordinary drag", GAIN_CH1, 5.0f, ctrlAlt, 5.0f, 7.4f },
-        { "Shift alone is a fine drag", GAIN_CH1, 5.0f, shift, 5.0f, 5.6f },
+        { "Ctrl+Alt is an ordinary drag", GAIN_CH1, 5.0f, ctrlAlt, 5.0f, 8.0f },
+        { "Shift alone is a fine drag", GAIN_CH1, 5.0f, shift, 5.0f, 7.4f },
     };
 
     for (const auto& c : cases)
@@ -250,7 +250,7 @@ TEST_F (KnobTest, AResetPressSetsTheDefaultInsideItsGestureAndIgnoresTheDrag)
         Drag drag (*knob, c.keys);
         EXPECT_EQ (value (c.id), throughRange (c.id, c.afterPress)) << c.what;
 
-        drag.by (-75, c.keys);
+        drag.by (-300, c.keys);
         EXPECT_NEAR (value (c.id), c.afterDrag, 1.0e-3f) << c.what;
 
         drag.release();
