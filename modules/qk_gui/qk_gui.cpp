@@ -1,3 +1,9 @@
 #include "qk_gui.h"
 
 // Each widget of the kit adds its implementation file here.
+#include "artwork/qk_KitArtwork.cpp"
+#include "artwork/qk_KitArtworkData.cpp"
+#include "animation/qk_VBlankComponentAnimator.cpp"
+#include "hint/qk_HintBar.cpp"
+#include "menubar/qk_MenuBarButtons.cpp"
+#include "menubar/qk_MainMenu.cpp"

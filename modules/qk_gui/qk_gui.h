@@ -22,3 +22,8 @@
 #include <qk_core/qk_core.h>
 
 // Each widget of the kit adds its header here, in dependency order.
+#include "artwork/qk_KitArtwork.h"
+#include "animation/qk_VBlankComponentAnimator.h"
+#include "hint/qk_HintBar.h"
+#include "menubar/qk_MenuBarButtons.h"
+#include "menubar/qk_MainMenu.h"
