@@ -677,6 +677,16 @@ TEST_F (ChartAuditionTest, APressHeld200MsAuditionsItsBand)
         release (*handle);
         EXPECT_EQ (audition (0), 0) << c.name;
         EXPECT_EQ (audition (1), 0) << c.name;
+
+        // The linked channel mirrors the drag's gestures through the message loop: they close there too
+        // (before the next case unlinks, which would drop the mirrored ends).
+        const auto partner = [&c] (int id)
+        { return id < 0 ? id : id + (c.channel == 0 ? 1 : -1); };
+        EXPECT_TRUE (qktest::pumpUntil ([&]
+                                        { return params.getGestureDepth (partner (handle->freqParamId)) == 0
+                                                 && params.getGestureDepth (partner (handle->gainParamId)) == 0; },
+                                        2000))
+            << c.name;
     }
 }
 
