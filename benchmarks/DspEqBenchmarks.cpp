@@ -87,7 +87,7 @@ void runCase (benchmark::State& state, int blockSize, int slope, bool gliding)
     Rig<DspEqBaseline<float>> before (processor, blockSize, slope, gliding);
     juce::ScopedNoDenormals noDenormals;
 
-    const int blocksPerChunk = juce::jmax (1, 4096 / blockSize);
+    const int blocksPerChunk = juce::jmax (1, 32768 / blockSize);
     const double framesPerChunk = (double) blocksPerChunk * blockSize;
     double best[2] = { std::numeric_limits<double>::max(), std::numeric_limits<double>::max() };
 

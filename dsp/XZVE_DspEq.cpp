@@ -13,6 +13,7 @@ constexpr double rampFloor = 0.0001;
 constexpr double jumpThreshold = 1.0e-6;
 constexpr double initialHpfCutoff = 10.0;
 constexpr double initialLpfCutoff = 22000.0;
+constexpr int minimumWavefrontBlock = 128;
 
 #if defined(__GNUC__)
 #define QK_DSPEQ_PAIRED_STAGES 1
@@ -335,6 +336,7 @@ void XZVE_DspEq<SampleType>::prepareToPlay (double sampleRate, int blockSize)
     }
 
     filterInput.setSize (numChannels, preparedBlockSize);
+    glideRows.assign ((size_t) (preparedBlockSize + qk::dspeq::WavefrontLanes::delayPerSlot * (qk::dspeq::WavefrontLanes::numSlots - 1)) * qk::dspeq::WavefrontLanes::rowSize, 0.0);
 }
 
 template <typename SampleType>
@@ -587,7 +589,7 @@ void XZVE_DspEq<SampleType>::processChannel (int channel, SampleType* data, int 
 }
 
 template <typename SampleType>
-void XZVE_DspEq<SampleType>::processChannels (SampleType* const* channelData, int channels, int numSamples) noexcept
+void XZVE_DspEq<SampleType>::computeGlides (int channels, int numSamples, GlideSet& glide) noexcept
 {
     // Linked channels usually glide alike: their cut-offs then take the same values sample for sample, and
     // the second channel takes the first one's coefficients instead of computing them again.
@@ -611,11 +613,11 @@ void XZVE_DspEq<SampleType>::processChannels (SampleType* const* channelData, in
     for (int channel = 0; channel < channels; ++channel)
     {
         FilterView filters[] = { hpf (channel), lpf (channel) };
-        const GlideCoefficients* glide[2]{};
 
         for (int f = 0; f < 2; ++f)
         {
             auto& filter = filters[f];
+            glide[channel][f] = nullptr;
 
             if (!filter.process.ramp)
                 continue;
@@ -634,17 +636,32 @@ void XZVE_DspEq<SampleType>::processChannels (SampleType* const* channelData, in
                 filter.ramping = first.ramping;
                 filter.stage1.setCoefficients (first.stage1.cutoff, first.stage1.g, first.stage1.h);
                 filter.stage2.setCoefficients (first.stage1.cutoff, first.stage1.g, first.stage1.h);
-                glide[f] = &glides[0][f];
+                glide[channel][f] = &glides[0][f];
                 continue;
             }
 
             computeGlide (filter, glides[channel][f], numSamples);
-            glide[f] = &glides[channel][f];
+            glide[channel][f] = &glides[channel][f];
         }
+    }
+}
 
-        processChannel (channel, channelData[channel], numSamples, glide);
-        finishFilterBlock (filters[0]);
-        finishFilterBlock (filters[1]);
+template <typename SampleType>
+void XZVE_DspEq<SampleType>::processChannels (SampleType* const* channelData, int channels, int numSamples) noexcept
+{
+    GlideSet glide{};
+    computeGlides (channels, numSamples, glide);
+    runChannels (channelData, channels, numSamples, glide);
+}
+
+template <typename SampleType>
+void XZVE_DspEq<SampleType>::runChannels (SampleType* const* channelData, int channels, int numSamples, const GlideSet& glide) noexcept
+{
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        processChannel (channel, channelData[channel], numSamples, glide[channel]);
+        finishFilterBlock (hpf (channel));
+        finishFilterBlock (lpf (channel));
     }
 }
 
@@ -653,33 +670,74 @@ void XZVE_DspEq<SampleType>::processBothChannels (SampleType* left, SampleType* 
 {
     SampleType* const data[] = { left, right };
 
+    const bool gliding = hpfProcess[0].ramp || hpfProcess[1].ramp || lpfProcess[0].ramp || lpfProcess[1].ramp;
+
+    // Both channels steady without stages: nothing to do (the common case of filters off).
+    if (!gliding && hpfProcess[0].stages + hpfProcess[1].stages + lpfProcess[0].stages + lpfProcess[1].stages == 0)
+        return;
+
+    GlideSet glide{};
+
+    if (gliding)
+        computeGlides (numChannels, numSamples, glide);
+
 #if QK_DSPEQ_PAIRED_STAGES
+    const bool anyGlide = glide[0][0] != nullptr || glide[0][1] != nullptr || glide[1][0] != nullptr || glide[1][1] != nullptr;
+
+    // The stage pairs hold their coefficients for the whole block: a glide there runs sample by sample.
     if constexpr (std::is_same_v<SampleType, float>)
     {
+        auto finish = [this]
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                finishFilterBlock (hpf (channel));
+                finishFilterBlock (lpf (channel));
+            }
+        };
+
         // Each channel's stages in the order they run: high-pass 1, 2, then low-pass 1, 2.
         constexpr int maxStages = 4;
         Stage* chains[numChannels][maxStages]{};
+        const GlideCoefficients* chainGlides[numChannels][maxStages]{};
         int lengths[numChannels]{};
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
             for (int k = 0; k < hpfProcess[channel].stages; ++k)
+            {
+                chainGlides[channel][lengths[channel]] = glide[channel][0];
                 chains[channel][lengths[channel]++] = k == 0 ? &hpfStage1[channel] : &hpfStage2[channel];
+            }
 
             for (int k = 0; k < lpfProcess[channel].stages; ++k)
+            {
+                chainGlides[channel][lengths[channel]] = glide[channel][1];
                 chains[channel][lengths[channel]++] = k == 0 ? &lpfStage1[channel] : &lpfStage2[channel];
+            }
         }
 
         if (lengths[0] == 0 && lengths[1] == 0)
+        {
+            finish();
             return;
+        }
+
+        if (anyGlide && wavefront == nullptr)
+        {
+            runChannels (data, numChannels, numSamples, glide);
+            return;
+        }
 
         for (int channel = 0; channel < numChannels; ++channel)
-            filterInput.copyFrom (channel, 0, data[channel], numSamples);
+            juce::FloatVectorOperations::copy (filterInput.getWritePointer (channel), data[channel], numSamples);
 
         // The states each stage ends the block with, found by the kernel; taken only when all are finite.
         double s1[numChannels][maxStages]{}, s2[numChannels][maxStages]{};
 
-        if (wavefront != nullptr)
+        // A short block spends much of its time filling and draining the wavefront; the stage pairs,
+        // one sample apart, need fewer iterations there (measured: the pairs are faster at 64 samples).
+        if (wavefront != nullptr && (anyGlide || numSamples >= minimumWavefrontBlock))
         {
             // A shorter chain starts later, so that both channels' last stages share a slot.
             using qk::dspeq::WavefrontLanes;
@@ -709,7 +767,48 @@ void XZVE_DspEq<SampleType>::processBothChannels (SampleType* left, SampleType* 
                 }
             }
 
-            wavefront (lanes, left, right, numSamples, numSlots, lengths[0] != lengths[1]);
+            const double* rows = nullptr;
+
+            if (anyGlide && numSamples > 0)
+            {
+                // Row t holds, for each lane, the coefficients of the sample that lane works on in
+                // iteration t; iterations outside the block repeat the nearest sample's.
+                constexpr int skew = WavefrontLanes::delayPerSlot;
+                const int numRows = numSamples + skew * (numSlots - 1);
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    for (int slot = 0; slot < numSlots; ++slot)
+                    {
+                        const int k = slot - (numSlots - lengths[channel]);
+                        const int lane = 2 * slot + channel;
+                        auto* column = glideRows.data() + lane;
+
+                        if (k < 0)
+                        {
+                            for (int t = 0; t < numRows; ++t, column += WavefrontLanes::rowSize)
+                                column[0] = column[WavefrontLanes::numLanes] = column[2 * WavefrontLanes::numLanes] = 0.0;
+
+                            continue;
+                        }
+
+                        const auto& stage = *chains[channel][k];
+                        const auto* coefficients = chainGlides[channel][k];
+
+                        for (int t = 0; t < numRows; ++t, column += WavefrontLanes::rowSize)
+                        {
+                            const auto i = (size_t) juce::jlimit (0, numSamples - 1, t - skew * slot);
+                            column[0] = coefficients != nullptr ? coefficients->g[i] : stage.g;
+                            column[WavefrontLanes::numLanes] = coefficients != nullptr ? coefficients->h[i] : stage.h;
+                            column[2 * WavefrontLanes::numLanes] = coefficients != nullptr ? coefficients->gPlusR2[i] : stage.gPlusR2;
+                        }
+                    }
+                }
+
+                rows = glideRows.data();
+            }
+
+            wavefront (lanes, left, right, numSamples, numSlots, lengths[0] != lengths[1], rows);
 
             for (int channel = 0; channel < numChannels; ++channel)
             {
@@ -790,13 +889,18 @@ void XZVE_DspEq<SampleType>::processBothChannels (SampleType* left, SampleType* 
                     auto& stage = *chains[channel][k];
                     stage.s1 = s1[channel][k];
                     stage.s2 = s2[channel][k];
-                    stage.snapToZero();
+
+                    if (!anyGlide)
+                        stage.snapToZero();
                 }
 
                 // A channel without stages passes exactly as it came, whatever its samples hold.
                 if (lengths[channel] == 0)
                     juce::FloatVectorOperations::copy (data[channel], filterInput.getReadPointer (channel), numSamples);
             }
+
+            if (anyGlide)
+                finish();
 
             return;
         }
@@ -808,7 +912,7 @@ void XZVE_DspEq<SampleType>::processBothChannels (SampleType* left, SampleType* 
     }
 #endif
 
-    processChannels (data, numChannels, numSamples);
+    runChannels (data, numChannels, numSamples, glide);
 }
 
 template <typename SampleType>
@@ -854,9 +958,7 @@ void XZVE_DspEq<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer
             applyGain (channel, data[channel], numSamples);
         }
 
-        const bool anyGlide = hpfProcess[0].ramp || hpfProcess[1].ramp || lpfProcess[0].ramp || lpfProcess[1].ramp;
-
-        if (channels == numChannels && !anyGlide)
+        if (channels == numChannels)
             processBothChannels (data[0], data[1], numSamples);
         else
             processChannels (data, channels, numSamples);

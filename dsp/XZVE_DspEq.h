@@ -182,16 +182,22 @@ private:
         std::vector<double> g, h, gPlusR2;
     };
 
-    /** The channels one sample at a time, with a gliding cut-off where a filter glides; also the path for a
-        block that brings non-finite samples. A channel whose glide equals channel 0's reuses its
-        coefficients. */
-    void processChannels (SampleType* const* channelData, int channels, int numSamples) noexcept;
-    void processChannel (int channel, SampleType* data, int numSamples, const GlideCoefficients* const* glide) noexcept;
+    /** [channel][0 high-pass, 1 low-pass]: a gliding filter's coefficients for the block, or nullptr. */
+    using GlideSet = const GlideCoefficients* [numChannels][2];
+
+    /** Advances every gliding filter of the channels over the block and points `glide` at its
+        coefficients. A channel whose glide equals channel 0's reuses its coefficients. */
+    void computeGlides (int channels, int numSamples, GlideSet& glide) noexcept;
     /** Advances a gliding filter over the block and writes its per-sample coefficients. */
     static void computeGlide (FilterView filter, GlideCoefficients& out, int numSamples) noexcept;
+
+    /** One sample at a time: the path of a mono block, and of a block that brings non-finite samples. */
+    void processChannels (SampleType* const* channelData, int channels, int numSamples) noexcept;
+    void runChannels (SampleType* const* channelData, int channels, int numSamples, const GlideSet& glide) noexcept;
+    void processChannel (int channel, SampleType* data, int numSamples, const GlideCoefficients* const* glide) noexcept;
     void finishFilterBlock (FilterView filter) noexcept;
 
-    /** Both channels at once; only when neither channel has a gliding filter. */
+    /** Both channels at once, gliding or not, in the kernels. */
     void processBothChannels (SampleType* left, SampleType* right, int numSamples) noexcept;
 
     double preparedSampleRate = 44100.0;
@@ -202,6 +208,8 @@ private:
     juce::AudioBuffer<SampleType> filterInput;
     /** [channel][0 high-pass, 1 low-pass] */
     GlideCoefficients glides[numChannels][2];
+    /** A gliding block's coefficients as the wavefront kernel reads them, one row per iteration. */
+    std::vector<double> glideRows;
     double hpfRequestedCutoff[numChannels]{ 10.0, 10.0 };
     double lpfRequestedCutoff[numChannels]{ 22000.0, 22000.0 };
 

@@ -34,7 +34,7 @@ namespace
 
     /** One block through `numSlots` slots, K slots per register. Everything is inlined into the kernel of
         each instruction set, so the vectors never cross a call. */
-    template <int K, int numSlots, bool padded>
+    template <int K, int numSlots, bool padded, bool gliding>
     struct Wavefront
     {
         using D = typename Vectors<K>::D;
@@ -45,7 +45,7 @@ namespace
         static constexpr std::size_t numVectors = (numSlots + K - 1) / K;
         // Slots that share a register advance in lockstep, so the rounding and lane shift between stages are
         // spread over three iterations and stay off each stage's own recursion (measured: two is not enough).
-        static constexpr int skew = 3;
+        static constexpr int skew = WavefrontLanes::delayPerSlot;
         static constexpr int delay = skew * (numSlots - 1);
         static constexpr std::size_t lastVector = (numSlots - 1) / K;
         static constexpr std::size_t numLanes = numVectors * width;
@@ -85,6 +85,7 @@ namespace
         float* left;
         float* right;
         int numSamples;
+        const double* rows; // gliding: the coefficients of every iteration
 
         QK_WAVEFRONT_INLINE void load (const WavefrontLanes& lanes) noexcept
         {
@@ -144,6 +145,19 @@ namespace
             else
             {
                 x[0] = __builtin_shuffle (carry[0], in, M{ 8, 9, 0, 1, 2, 3, 4, 5 });
+            }
+
+            if constexpr (gliding)
+            {
+                const double* row = rows + (std::size_t) t * WavefrontLanes::rowSize;
+
+#pragma GCC unroll 4
+                for (std::size_t v = 0; v < numVectors; ++v)
+                {
+                    std::memcpy (&g[v], row + v * width, sizeof (D));
+                    std::memcpy (&h[v], row + WavefrontLanes::numLanes + v * width, sizeof (D));
+                    std::memcpy (&gPlusR2[v], row + 2 * WavefrontLanes::numLanes + v * width, sizeof (D));
+                }
             }
 
             F out[numVectors];
@@ -221,55 +235,65 @@ namespace
         }
     };
 
-    template <int K, int numSlots, bool padded>
-    QK_WAVEFRONT_INLINE void runSlots (WavefrontLanes& lanes, float* left, float* right, int numSamples) noexcept
+    template <int K, int numSlots, bool padded, bool gliding>
+    QK_WAVEFRONT_INLINE void runSlots (WavefrontLanes& lanes, float* left, float* right, int numSamples, const double* rows) noexcept
     {
-        Wavefront<K, numSlots, padded> wavefront;
+        Wavefront<K, numSlots, padded, gliding> wavefront;
         wavefront.left = left;
         wavefront.right = right;
         wavefront.numSamples = numSamples;
+        wavefront.rows = rows;
         wavefront.load (lanes);
         wavefront.run();
         wavefront.store (lanes);
     }
 
-    template <int K>
-    QK_WAVEFRONT_INLINE void runKernel (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded) noexcept
+    template <int K, bool gliding>
+    QK_WAVEFRONT_INLINE void runGlidingOrNot (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const double* rows) noexcept
     {
-        if (numSamples <= 0)
-            return;
-
         switch (numSlots * 2 + (padded ? 1 : 0))
         {
             case 2:
-                return runSlots<K, 1, false> (lanes, left, right, numSamples);
+                return runSlots<K, 1, false, gliding> (lanes, left, right, numSamples, rows);
             case 3:
-                return runSlots<K, 1, true> (lanes, left, right, numSamples);
+                return runSlots<K, 1, true, gliding> (lanes, left, right, numSamples, rows);
             case 4:
-                return runSlots<K, 2, false> (lanes, left, right, numSamples);
+                return runSlots<K, 2, false, gliding> (lanes, left, right, numSamples, rows);
             case 5:
-                return runSlots<K, 2, true> (lanes, left, right, numSamples);
+                return runSlots<K, 2, true, gliding> (lanes, left, right, numSamples, rows);
             case 6:
-                return runSlots<K, 3, false> (lanes, left, right, numSamples);
+                return runSlots<K, 3, false, gliding> (lanes, left, right, numSamples, rows);
             case 7:
-                return runSlots<K, 3, true> (lanes, left, right, numSamples);
+                return runSlots<K, 3, true, gliding> (lanes, left, right, numSamples, rows);
             case 8:
-                return runSlots<K, 4, false> (lanes, left, right, numSamples);
+                return runSlots<K, 4, false, gliding> (lanes, left, right, numSamples, rows);
             case 9:
-                return runSlots<K, 4, true> (lanes, left, right, numSamples);
+                return runSlots<K, 4, true, gliding> (lanes, left, right, numSamples, rows);
             default:
                 return;
         }
     }
 
-    __attribute__ ((target ("avx2"))) void kernel256 (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded)
+    template <int K>
+    QK_WAVEFRONT_INLINE void runKernel (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const double* rows) noexcept
     {
-        runKernel<2> (lanes, left, right, numSamples, numSlots, padded);
+        if (numSamples <= 0)
+            return;
+
+        if (rows != nullptr)
+            runGlidingOrNot<K, true> (lanes, left, right, numSamples, numSlots, padded, rows);
+        else
+            runGlidingOrNot<K, false> (lanes, left, right, numSamples, numSlots, padded, rows);
     }
 
-    __attribute__ ((target ("avx512f,avx512dq,avx512vl"))) void kernel512 (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded)
+    __attribute__ ((target ("avx2"))) void kernel256 (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const double* rows)
     {
-        runKernel<4> (lanes, left, right, numSamples, numSlots, padded);
+        runKernel<2> (lanes, left, right, numSamples, numSlots, padded, rows);
+    }
+
+    __attribute__ ((target ("avx512f,avx512dq,avx512vl"))) void kernel512 (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const double* rows)
+    {
+        runKernel<4> (lanes, left, right, numSamples, numSlots, padded, rows);
     }
 } // namespace
 

@@ -22,6 +22,9 @@ struct alignas (64) WavefrontLanes
 {
     static constexpr int numSlots = 4;
     static constexpr int numLanes = 2 * numSlots;
+    static constexpr int delayPerSlot = 3; // iteration t runs slot k on sample t - delayPerSlot * k
+    /** A gliding block's coefficients for one iteration: g, h and gPlusR2 of every lane. */
+    static constexpr int rowSize = 3 * numLanes;
 
     double g[numLanes]{}, h[numLanes]{}, gPlusR2[numLanes]{}, s1[numLanes]{}, s2[numLanes]{};
     long long highpass[numLanes]{};
@@ -29,8 +32,11 @@ struct alignas (64) WavefrontLanes
 };
 
 /** Runs `numSlots` slots (1 .. 4) over a block of both channels in place and leaves the updated states in
-    `lanes`. `padded` says that some lane is pass-through. Audio thread; allocates nothing. */
-using WavefrontKernel = void (*) (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded);
+    `lanes`. `padded` says that some lane is pass-through. With `rows` (numSamples + delayPerSlot x
+    (numSlots - 1) rows of rowSize), the coefficients come from the row of each iteration instead of
+    `lanes`: a row holds, for each lane, those of the sample that lane works on then. Audio thread;
+    allocates nothing. */
+using WavefrontKernel = void (*) (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const double* rows);
 
 /** The widest kernel this processor runs (a 512-bit or 256-bit version, same results), or nullptr when
     it has neither. */

@@ -678,7 +678,7 @@ TEST (DigitalFilterWavefront, EveryWidthMatchesTheStagesOneAfterAnother)
                         data[i] = (float) stage.process ((double) data[i]);
             }
 
-            kernel (lanes, buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, numSlots, lengths[0] != lengths[1]);
+            kernel (lanes, buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, numSlots, lengths[0] != lengths[1], nullptr);
 
             ASSERT_TRUE (sameBits (buffer, expected, 2)) << "width " << width << ", stages " << lengths[0] << " and " << lengths[1] << ", " << numSamples << " samples";
 
