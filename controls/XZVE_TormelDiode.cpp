@@ -71,26 +71,24 @@ juce::Image makeHighlight (float w2, float radiusDivisor, float sweep, float wid
 } // namespace
 
 XZVE_TormelDiode::XZVE_TormelDiode (ZVEqParamsManager& manager)
-    : paramsManager (&manager)
 {
-    paramsManager->addParamListener (this, ParamData::VALVE_ENGAGE, juce::QkParamsManager::sendInitialValue);
+    binding.bind (manager, ParamData::VALVE_ENGAGE, juce::QkParamsManager::sendInitialValue);
 }
 
 XZVE_TormelDiode::~XZVE_TormelDiode()
 {
-    paramsManager->removeParamListener (this, ParamData::VALVE_ENGAGE);
+    binding.unbind();
 }
 
 void XZVE_TormelDiode::mouseDown (const juce::MouseEvent&)
 {
-    paramsManager->beginParamGesture (nullptr, ParamData::VALVE_ENGAGE);
+    binding.beginGesture();
 }
 
 void XZVE_TormelDiode::mouseUp (const juce::MouseEvent&)
 {
-    // No source: the lamp hears its own change and lights from it.
-    paramsManager->setParamValue (nullptr, ParamData::VALVE_ENGAGE, isOn ? 0.0f : 1.0f);
-    paramsManager->endParamGesture (nullptr, ParamData::VALVE_ENGAGE);
+    binding.setValue (isOn ? 0.0f : 1.0f);
+    binding.endGesture();
 }
 
 void XZVE_TormelDiode::paramValueChanged (int id, float value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZVEq_ParamBinding.h"
 #include "plugin/ParamsManager.h"
 
 /** The valve stage's pilot lamp: a jewel lamp in a knurled bezel that glows red while VALVE ENGAGE is on.
@@ -24,13 +25,15 @@ public:
     static constexpr juce::int64 onImageKey = 17;
     static constexpr juce::int64 offImageKey = 18;
 
-    ZVEqParamsManager* paramsManager;
     juce::Image onImage;
     juce::Image offImage;
     bool isOn = false;
 
 private:
     void renderPictures();
+
+    // No source on its writes: the lamp lights from the model's notification of its own change.
+    ZVEq_ParamBinding binding{ *this, ZVEq_ParamBinding::OwnWrites::heard };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XZVE_TormelDiode)
 };

@@ -162,8 +162,7 @@ ZVEq_Button::~ZVEq_Button()
     for (auto* button : toggleButtons)
         button->setLookAndFeel (nullptr);
 
-    if (paramsManager != nullptr && paramsManager->getAutomatableParameter (paramId) != nullptr)
-        paramsManager->removeParamListener (this, paramId);
+    binding.unbind();
 }
 
 int ZVEq_Button::getFilterMask (int id, bool channelsLinked) noexcept
@@ -176,8 +175,8 @@ int ZVEq_Button::getFilterMask (int id, bool channelsLinked) noexcept
 
 int ZVEq_Button::getCurrentMask() const
 {
-    const bool linked = juce::roundToInt (paramsManager->getParamValue (CHANNEL_LINKED)) != 0;
-    return getFilterMask (paramId, linked);
+    const bool linked = juce::roundToInt (binding.getModel()->getParamValue (CHANNEL_LINKED)) != 0;
+    return getFilterMask (binding.getId(), linked);
 }
 
 void ZVEq_Button::toggleStateChanged (juce::Button& button)
@@ -187,22 +186,17 @@ void ZVEq_Button::toggleStateChanged (juce::Button& button)
     if (lightDiode != nullptr)
         lightDiode->setVisible (on);
 
-    if (paramsManager == nullptr)
-        return;
-
     // A notification that finds the parameter already there (the release click, or a change that came from
     // the parameter itself) writes nothing and opens no gesture.
-    if (juce::roundToInt (paramsManager->getParamValue (paramId)) == (on ? 1 : 0))
+    if (binding.getModel() == nullptr || binding.isEcho (on ? 1.0f : 0.0f))
         return;
 
-    paramsManager->beginParamGesture (this, paramId);
-    paramsManager->setParamValue (this, paramId, on ? 1.0f : 0.0f);
-    paramsManager->endParamGesture (this, paramId);
+    binding.setValueInGesture (on ? 1.0f : 0.0f);
 }
 
 void ZVEq_Button::paramValueChanged (int id, float value)
 {
-    if (id != paramId || toggleButtons.isEmpty())
+    if (id != binding.getId() || toggleButtons.isEmpty())
         return;
 
     auto* button = toggleButtons.getFirst();
@@ -210,6 +204,7 @@ void ZVEq_Button::paramValueChanged (int id, float value)
 
     if (rounded != (button->getToggleState() ? 1 : 0))
     {
+        const auto fromModel = binding.applyModelChange();
         button->setToggleState (rounded != 0, juce::sendNotification);
 
         if (lightDiode != nullptr)
@@ -219,18 +214,13 @@ void ZVEq_Button::paramValueChanged (int id, float value)
 
 void ZVEq_Button::defineButtonParam (ZVEqParamsManager& manager, const int& id)
 {
-    paramsManager = &manager;
-    paramId = id;
-
-    if (id >= 0)
-        setHintParamId (manager, AUTOMATABLE_PARAM_ID, id);
-
     positionValues.resize ((size_t) diodes.size(), 0.0f);
 
     for (int i = 0; i < diodes.size(); ++i)
         positionValues[(size_t) i] = ZVEqParamsManager::getValueFromChoiceId (id, i);
 
-    manager.addParamListener (this, id, juce::QkParamsManager::sendInitialValue);
+    binding.bind (manager, id, juce::QkParamsManager::sendInitialValue);
+    binding.publishHint (*this);
 }
 
 void ZVEq_Button::addButtonToParent (juce::Component* parent)
@@ -264,8 +254,8 @@ void ZVEq_Button::mouseEnter (const juce::MouseEvent& e)
 {
     juce::Qk_ComponentWithHint<juce::Component>::mouseEnter (e);
 
-    if (paramsManager != nullptr)
-        paramsManager->setNonAutomatableParamValue (nullptr, MOUSE_OVER_FILTER, juce::var (getCurrentMask()));
+    if (auto* model = binding.getModel())
+        model->setNonAutomatableParamValue (nullptr, MOUSE_OVER_FILTER, juce::var (getCurrentMask()));
 }
 
 void ZVEq_Button::mouseExit (const juce::MouseEvent& e)
@@ -276,14 +266,14 @@ void ZVEq_Button::mouseExit (const juce::MouseEvent& e)
     const auto p = e.getEventRelativeTo (this).position;
     const bool outside = p.x < 0.0f || p.y < 0.0f || p.x >= (float) getWidth() || p.y >= (float) getHeight();
 
-    if (outside && paramsManager != nullptr)
-        paramsManager->setNonAutomatableParamValue (nullptr, MOUSE_OVER_FILTER, juce::var ((int) NO_HANDLE));
+    if (auto* model = binding.getModel(); outside && model != nullptr)
+        model->setNonAutomatableParamValue (nullptr, MOUSE_OVER_FILTER, juce::var ((int) NO_HANDLE));
 }
 
 void ZVEq_Button::mouseDown (const juce::MouseEvent&)
 {
-    if (paramsManager != nullptr)
-        paramsManager->setNonAutomatableParamValue (nullptr, MOUSE_DRAG_FILTER, juce::var (getCurrentMask()));
+    if (auto* model = binding.getModel())
+        model->setNonAutomatableParamValue (nullptr, MOUSE_DRAG_FILTER, juce::var (getCurrentMask()));
 }
 
 void ZVEq_Button::lookAndFeelChanged()
@@ -343,8 +333,8 @@ void ZVEq_Button::resized()
         const int x0 = ceilToInt (lead * s) + ceilToInt (3.75f * s);
         const int step = ceilToInt (20.4f * s);
 
-        const int selected = paramsManager != nullptr
-                                 ? ZVEqParamsManager::getIdFromChoiceValue (paramId, paramsManager->getParamValue (paramId))
+        const int selected = binding.getModel() != nullptr
+                                 ? ZVEqParamsManager::getIdFromChoiceValue (binding.getId(), binding.getValue())
                                  : 0;
 
         const int labelWidth = (int) (30.0f * s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVEq_Diodes.h"
+#include "ZVEq_ParamBinding.h"
 #include "plugin/ParamsManager.h"
 
 #include <atomic>
@@ -106,11 +107,12 @@ public:
     std::unique_ptr<ButtonDiode> lightDiode;
     juce::Label nameLabel;
     std::atomic<int> pressedButtonIndex{ 0 };
-    ZVEqParamsManager* paramsManager = nullptr;
-    int paramId = -1;
     int pressMode = latchingPress;
     bool lookAndFeelIsProduct = false;
     juce::Font labelFont;
+
+    /** Declared last, so it leaves the listener list before the parts it updates go. */
+    ZVEq_ParamBinding binding{ *this };
 
 protected:
     int getCurrentMask() const;

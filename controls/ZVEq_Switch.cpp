@@ -66,15 +66,11 @@ void ZVEq_Switch::selectPosition (int index)
 
 void ZVEq_Switch::writeCurrentPosition()
 {
-    if (paramsManager == nullptr)
-        return;
-
     const auto index = (size_t) currentIndex.load();
     const float value = index < positionValues.size() ? positionValues[index] : 0.0f;
 
-    paramsManager->beginParamGesture (this, paramId);
-    paramsManager->setParamValue (this, paramId, value);
-    paramsManager->endParamGesture (this, paramId);
+    // Even a step clamped at an end writes, so no echo check here.
+    binding.setValueInGesture (value);
 }
 
 void ZVEq_Switch::updateCurrentState (const int& index)
@@ -118,7 +114,7 @@ void ZVEq_Switch::toggleStateChanged (juce::Button& button)
 
 void ZVEq_Switch::paramValueChanged (int id, float value)
 {
-    if (id != paramId || paramsManager == nullptr)
+    if (id != binding.getId() || binding.getModel() == nullptr)
         return;
 
     const int index = juce::jmax (0, ZVEqParamsManager::getIdFromChoiceValue (id, value));

@@ -22,3 +22,4 @@
 #include <qk_core/qk_core.h>
 
 // Each widget of the kit adds its header here, in dependency order.
+#include "shadows/qk_FigmaShadow.h"

@@ -28,5 +28,6 @@
 
 #include "utils/qk_WakeEvent.h"
 #include "fft/qk_FFT_Processor.h"
+#include "plot/qk_FilterSpectralPlot.h"
 #include "rms/qk_DspProcessor.h"
 #include "rms/qk_RmsProcessor.h"
