@@ -6,3 +6,4 @@
 #include "params/qk_DawParameter.cpp"
 #include "params/qk_StereoParameterLinker.cpp"
 #include "processor/qk_PluginInstance.cpp"
+#include "gui/qk_FormattedText.cpp"

@@ -36,4 +36,5 @@
 #include "hid/qk_HidSimulated.h"
 #include "hid/qk_HidParameter.h"
 #include "gui/qk_ComponentWithHint.h"
+#include "gui/qk_FormattedText.h"
 #include "values/qk_TypedValueParser.h"

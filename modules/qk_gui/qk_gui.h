@@ -23,3 +23,9 @@
 
 // Each widget of the kit adds its header here, in dependency order.
 #include "shadows/qk_FigmaShadow.h"
+#include "artwork/qk_KitArtwork.h"
+#include "animation/qk_VBlankComponentAnimator.h"
+#include "hint/qk_HintBar.h"
+#include "menubar/qk_MenuBarButtons.h"
+#include "menubar/qk_MainMenu.h"
+#include "snapshots/qk_Snapshots.h"
