@@ -259,6 +259,10 @@ bool ZVEq_Slider::isFineDrag (const juce::ModifierKeys& mods) const noexcept
 
 void ZVEq_Slider::mouseDown (const juce::MouseEvent& e)
 {
+    // JUCE hands a disabled component its mouse events; the knob of a switched-off filter takes none.
+    if (!isEnabled())
+        return;
+
     if (manager != nullptr)
         writeNonAutomatable (MOUSE_DRAG_FILTER, ZVEq_Button::getFilterMask (paramId, isChannelLinked()));
 
@@ -300,7 +304,7 @@ void ZVEq_Slider::reanchor()
 
 void ZVEq_Slider::mouseDrag (const juce::MouseEvent& e)
 {
-    if (resetFlag)
+    if (resetFlag || !isEnabled())
         return;
 
     // Modifier changes reach the component under the pointer, which is not the knob while the drag runs
@@ -352,6 +356,7 @@ void ZVEq_Slider::mouseDrag (const juce::MouseEvent& e)
 
 void ZVEq_Slider::mouseUp (const juce::MouseEvent&)
 {
+    // Not refused while disabled: a knob switched off in mid-press still ends the gesture its press began.
     resetFlag = false;
 
     if (onDragEnd != nullptr)
@@ -366,6 +371,9 @@ void ZVEq_Slider::mouseUp (const juce::MouseEvent&)
 
 void ZVEq_Slider::mouseDoubleClick (const juce::MouseEvent&)
 {
+    if (!isEnabled())
+        return;
+
     if (auditionBand >= 0 && isTimerRunning())
         stopTimer();
 
@@ -383,7 +391,7 @@ void ZVEq_Slider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
 
     lastWheelTime = e.eventTime;
 
-    if (e.mods.isAnyMouseButtonDown())
+    if (e.mods.isAnyMouseButtonDown() || !isEnabled())
         return;
 
     auto d = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? wheel.deltaX : wheel.deltaY;

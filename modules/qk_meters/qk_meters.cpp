@@ -5,3 +5,6 @@
 
 #include "fft/qk_FFT_Processor.cpp"
 #include "rms/qk_RmsProcessor.cpp"
+#include "analyser/qk_FFT_Ruler.cpp"
+#include "analyser/qk_FFT_Analyser.cpp"
+#include "analyser/qk_FFT_AnalyserView.cpp"

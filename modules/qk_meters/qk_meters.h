@@ -5,11 +5,11 @@
   vendor:             Quorvik
   version:            1.0.4
   name:               Quorvik meters
-  description:        Spectrum engine and level-meter processors fed from the audio thread.
+  description:        Spectrum engine, level-meter processors and the spectrum analyser display.
   license:            GPL-3.0-or-later
   minimumCppStandard: 17
 
-  dependencies:       juce_dsp juce_events
+  dependencies:       juce_dsp juce_events juce_gui_basics
 
  END_JUCE_MODULE_DECLARATION
 *******************************************************************************/
@@ -20,8 +20,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -29,5 +31,8 @@
 #include "utils/qk_WakeEvent.h"
 #include "fft/qk_FFT_Processor.h"
 #include "plot/qk_FilterSpectralPlot.h"
+#include "analyser/qk_FFT_Ruler.h"
+#include "analyser/qk_FFT_Analyser.h"
+#include "analyser/qk_FFT_AnalyserView.h"
 #include "rms/qk_DspProcessor.h"
 #include "rms/qk_RmsProcessor.h"

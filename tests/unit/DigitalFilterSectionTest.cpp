@@ -4,6 +4,7 @@
 #include "plugin/Main.h"
 #include "support/ControlTestSupport.h"
 #include "support/GoldenImage.h"
+#include "support/MouseEvents.h"
 #include "support/ParamRecorder.h"
 
 using namespace ParamData;
@@ -92,6 +93,59 @@ TEST_F (DigitalFilterSectionTest, AKnobIsDisabledExactlyWhileItsSlopeIsOff)
         EXPECT_FALSE (left->lpfKnob.isEnabled()) << slope;
         EXPECT_FALSE (right->hpfKnob.isEnabled()) << slope;
     }
+}
+
+TEST_F (DigitalFilterSectionTest, ADisabledKnobTakesNoPressDragWheelOrDoubleClickButEndsAGestureBegunBefore)
+{
+    manager.setParamValue (nullptr, DSP_HPF_SLOPE_CH1, 0.0f);
+    manager.setParamValue (nullptr, DSP_HPF_FREQUENCY_CH1, 100.0f);
+    auto panel = makePanel();
+    auto& knob = panel->hpfKnob;
+    ASSERT_FALSE (knob.isEnabled());
+
+    const auto held = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    const auto above = centre - juce::Point<float> (0.0f, 100.0f);
+    const auto press = [&]
+    { knob.mouseDown (qktest::mouseEventOn (knob, centre, centre, held)); };
+    const auto drag = [&]
+    { knob.mouseDrag (qktest::mouseEventOn (knob, above, centre, held)); };
+    const auto release = [&]
+    { knob.mouseUp (qktest::mouseEventOn (knob, above, centre)); };
+
+    qktest::GestureLog log (manager, DSP_HPF_FREQUENCY_CH1);
+
+    press();
+    drag();
+    release();
+
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = 1.0f;
+    knob.mouseWheelMove (qktest::mouseEventOn (knob, centre, centre), wheel);
+
+    knob.mouseDoubleClick (qktest::mouseEventOn (knob, centre, centre, {}, 2));
+
+    EXPECT_FLOAT_EQ (manager.getParamValue (DSP_HPF_FREQUENCY_CH1), 100.0f);
+    EXPECT_TRUE (log.take().empty());
+    EXPECT_EQ (knob.valueBox.getCurrentTextEditor(), nullptr);
+
+    // Switched off by automation in mid-drag: the drag stops there and the release still ends the gesture.
+    manager.setParamValue (nullptr, DSP_HPF_SLOPE_CH1, 12.0f);
+    press();
+    drag();
+    const auto dragged = manager.getParamValue (DSP_HPF_FREQUENCY_CH1);
+    EXPECT_GT (dragged, 100.0f);
+
+    manager.setParamValue (nullptr, DSP_HPF_SLOPE_CH1, 0.0f);
+    knob.mouseDrag (qktest::mouseEventOn (knob, above - juce::Point<float> (0.0f, 100.0f), centre, held));
+    release();
+
+    EXPECT_FLOAT_EQ (manager.getParamValue (DSP_HPF_FREQUENCY_CH1), dragged);
+    const auto events = log.take();
+    ASSERT_FALSE (events.empty());
+    EXPECT_EQ (events.front(), "begin");
+    EXPECT_EQ (events.back(), "end");
+    EXPECT_EQ (manager.getGestureDepth (DSP_HPF_FREQUENCY_CH1), 0);
 }
 
 TEST_F (DigitalFilterSectionTest, TypedFrequenciesLandInOneGestureAndAnythingElseRestoresTheBox)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ZveqFftAnalyserView.h"
+
+class ZVEqPluginInstance;
+
+/** The editor's analyser area: the product analyser view with the curve chart's panel on top, both over
+    the whole area, so curves and handles are drawn over the spectrum. Its layout scales the analyser's
+    edge fades and curve widths with SCALE FACTOR. Message thread only. */
+class ZveqChartView : public juce::Component
+{
+public:
+    /** Builds the analyser view on the processor's engine, styles it for the chart and shows it. */
+    ZveqChartView (ZVEqPluginInstance& processor, ZVEqParamsManager& params);
+    ~ZveqChartView() override;
+
+    /** Places the chart's panel on top of the analyser (a previous one is deleted). */
+    void setChartPanel (std::unique_ptr<juce::Component> panel);
+    juce::Component* getChartPanel() noexcept { return chartPanel.get(); }
+
+    ZveqFftAnalyserView& getAnalyserView() noexcept { return analyserView; }
+
+    void visibilityChanged() override;
+    void paint (juce::Graphics&) override {}
+    void resized() override;
+
+    /** SCALE FACTOR as the layout uses it: 1 for a value that is no positive finite number. */
+    float getScaleFactor() const;
+
+private:
+    ZVEqPluginInstance& processor;
+    ZVEqParamsManager& params;
+    ZveqFftAnalyserView analyserView;
+    std::unique_ptr<juce::Component> chartPanel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZveqChartView)
+};

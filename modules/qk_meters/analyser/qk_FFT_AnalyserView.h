@@ -1,0 +1,78 @@
+#pragma once
+
+namespace juce
+{
+
+/** Fades the edges of a drawing area into a colour: per edge an optional solid margin band and a linear
+    fade inwards from it. The owner sets sizes and switches directly. */
+class QK_FFT_GradientMask
+{
+public:
+    /** Paints the switched-on edges in the order left, top, right, bottom. */
+    void maskChartsEdgesWithGradient (Graphics& g, const Colour& colour);
+
+    int bottomFade = 80;
+    int topFade = 80;
+    int leftFade = 80;
+    int rightFade = 80;
+    int bottomMargin = 0;
+    int topMargin = 0;
+    int leftMargin = 0;
+    int rightMargin = 0;
+    int width = 0;
+    int height = 0;
+    bool maskBottom = true;
+    bool maskTop = false;
+    bool maskLeft = false;
+    bool maskRight = false;
+};
+
+//==============================================================================
+/** The component that shows the spectrum analyser: while it is visible it takes the engine's newest
+    spectra at every display refresh, rebuilds the curves and repaints. It draws background, ruler grid and
+    labels, curves and edge mask in one of the orders drawMode selects:
+
+    0 analyser; 1 ruler (lines and labels), analyser; 2 ruler lines, analyser, mask, ruler labels;
+    3 analyser, ruler; 4 analyser, ruler lines, mask, ruler labels; 5 analyser, mask; 6 analyser, ruler
+    labels; any other value the background only.
+
+    Message thread only. */
+class QK_FFT_AnalyserView : public Component
+{
+public:
+    /** Takes ownership of analyser and ruler; a null one is replaced by a default one. */
+    QK_FFT_AnalyserView (QK_FFT_Processor& engine, QK_FFT_Analyser* analyserToUse, QK_FFT_Ruler* rulerToUse);
+    ~QK_FFT_AnalyserView() override;
+
+    /** Installs the per-refresh update as the frame callback (the constructor does). */
+    void useProcessorVBlank (const bool&);
+
+    /** Runs the frame callback once, as a display refresh does: for a view that is not on screen. */
+    void runFrameUpdate() { frameCallback(); }
+
+    void visibilityChanged() override;
+    void paint (Graphics& g) override;
+    void resized() override;
+
+    QK_FFT_Analyser& getAnalyser() noexcept { return *analyser; }
+    QK_FFT_Ruler& getRuler() noexcept { return *ruler; }
+    QK_FFT_Processor& getProcessor() noexcept { return processor; }
+
+    /** True while the view is attached to the display refresh. */
+    bool isAttachedToDisplayRefresh() noexcept { return !vBlankAttachment.isEmpty(); }
+
+    QK_FFT_GradientMask gradientMask;
+    Colour backgroundColour{ 0xff000000 };
+    int drawMode = 2;
+
+private:
+    VBlankAttachment vBlankAttachment;
+    QK_FFT_Processor& processor;
+    std::unique_ptr<QK_FFT_Analyser> analyser;
+    std::unique_ptr<QK_FFT_Ruler> ruler;
+    std::function<void()> frameCallback;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QK_FFT_AnalyserView)
+};
+
+} // namespace juce

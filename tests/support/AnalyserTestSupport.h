@@ -1,0 +1,48 @@
+#pragma once
+
+#include <qk_meters/qk_meters.h>
+
+#include <cmath>
+
+namespace qktest
+{
+/** Feeds a sine of amplitude 1, centred on one bin of the engine's current FFT size, to every stream (one
+    addBuffer per stream and block, as the processor does) until the running worker publishes a frame;
+    then lets the worker finish what is queued, so that no further frame turns up unasked. */
+inline bool feedSineUntilFrame (juce::QK_FFT_Processor& engine, int bin, juce::int64& position, int blockSize = 512)
+{
+    const auto* object = engine.currentProcessor.load();
+    const auto w = juce::MathConstants<double>::twoPi * bin / object->getFftSize();
+    juce::AudioBuffer<float> block (2, blockSize);
+    bool framed = false;
+
+    for (int attempt = 0; attempt < 400 && !framed; ++attempt)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto v = (float) std::sin (w * (double) position++);
+            block.setSample (0, i, v);
+            block.setSample (1, i, v);
+        }
+
+        for (int s = 0; s < engine.numStreams; ++s)
+            engine.addBuffer (block);
+
+        for (int wait = 0; wait < 20 && !framed; ++wait)
+        {
+            framed = engine.currentProcessor.load()->newData.load();
+
+            if (!framed)
+                juce::Thread::sleep (1);
+        }
+    }
+
+    const auto hop = engine.currentProcessor.load()->getHopSize();
+
+    for (int wait = 0; wait < 2000 && engine.getNumReady() >= hop; ++wait)
+        juce::Thread::sleep (1);
+
+    juce::Thread::sleep (20);
+    return framed && engine.currentProcessor.load()->newData.load();
+}
+} // namespace qktest
