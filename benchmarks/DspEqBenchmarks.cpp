@@ -1,14 +1,18 @@
 #include <benchmark/benchmark.h>
 
+#include "DspEqBaseline.h"
 #include "plugin/Main.h"
+
+#include <chrono>
+#include <limits>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 
 /** Writes both filters of both channels the way the filter manager does. */
-void setFilters (XZVE_DspEq<float>& eq, double hpfHz, int hpfSlope, double lpfHz, int lpfSlope)
+template <typename Engine>
+void setFilters (Engine& eq, double hpfHz, int hpfSlope, double lpfHz, int lpfSlope)
 {
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -33,62 +37,96 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
 }
 
-void setFramesCounter (benchmark::State& state)
+/** One engine with its own buffer, set up for one case. */
+template <typename Engine>
+struct Rig
 {
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["ns_per_stereo_frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+    Rig (juce::AudioProcessor& processor, int blockSize, int slope, bool glide)
+        : eq (processor), buffer (2, blockSize), gliding (glide)
+    {
+        eq.prepareToPlay (sampleRate, blockSize);
+        setFilters (eq, 80.0, slope, 12000.0, slope);
+        buffer.clear();
 
-/** Steady filters: slope index of both filters from the argument; the glides have ended before timing. */
-void BM_DigitalFiltersSteady (benchmark::State& state)
+        // Let the first glide (from the floor up to the cut-offs) end, so a steady case is steady.
+        for (int i = 0; i < (int) (sampleRate * 0.02) / blockSize + 3; ++i)
+            eq.processBlock (buffer);
+
+        fillNoise (buffer);
+    }
+
+    /** Processes `blocks` blocks; a gliding rig gets a new target before every block, so it never lands. */
+    void run (int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            if (gliding)
+            {
+                up = !up;
+                setFilters (eq, up ? 200.0 : 100.0, 2, up ? 8000.0 : 12000.0, 2);
+            }
+
+            eq.processBlock (buffer);
+            benchmark::ClobberMemory();
+        }
+    }
+
+    Engine eq;
+    juce::AudioBuffer<float> buffer;
+    bool gliding;
+    bool up = false;
+};
+
+/** Times this build's engine and the engine it replaced in turns, in the same process and under the same
+    load, and reports the fastest chunk of each in ns per stereo frame and their ratio. The iteration
+    time Google Benchmark shows covers both engines; the counters are the figures. */
+void runCase (benchmark::State& state, int blockSize, int slope, bool gliding)
 {
     ZVEqPluginInstance processor;
-    auto& eq = processor.digitalEq;
-    eq.prepareToPlay (sampleRate, blockSize);
-
-    const int slope = (int) state.range (0);
-    setFilters (eq, 80.0, slope, 12000.0, slope);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    Rig<XZVE_DspEq<float>> current (processor, blockSize, slope, gliding);
+    Rig<DspEqBaseline<float>> before (processor, blockSize, slope, gliding);
     juce::ScopedNoDenormals noDenormals;
 
-    for (int i = 0; i < 8; ++i)
-        eq.processBlock (buffer);
+    const int blocksPerChunk = juce::jmax (1, 32768 / blockSize);
+    const double framesPerChunk = (double) blocksPerChunk * blockSize;
+    double best[2] = { std::numeric_limits<double>::max(), std::numeric_limits<double>::max() };
 
-    fillNoise (buffer);
+    auto timeChunk = [&] (auto& rig, double& fastest)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        rig.run (blocksPerChunk);
+        const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        fastest = juce::jmin (fastest, ns / framesPerChunk);
+    };
 
     for (auto _ : state)
     {
-        eq.processBlock (buffer);
-        benchmark::ClobberMemory();
+        timeChunk (current, best[0]);
+        timeChunk (before, best[1]);
     }
 
-    setFramesCounter (state);
+    state.counters["ns_per_stereo_frame"] = best[0];
+    state.counters["before_ns_per_stereo_frame"] = best[1];
+    state.counters["ratio_to_before"] = best[0] / best[1];
 }
-BENCHMARK (BM_DigitalFiltersSteady)->ArgName ("slope")->Arg (0)->Arg (1)->Arg (2);
+
+/** Steady filters: both filters of both channels at the slope index, 80 Hz and 12 kHz. */
+void BM_DigitalFiltersSteady (benchmark::State& state)
+{
+    runCase (state, (int) state.range (0), (int) state.range (1), false);
+}
+BENCHMARK (BM_DigitalFiltersSteady)
+    ->ArgNames ({ "block", "slope" })
+    ->Args ({ 512, 0 })
+    ->Args ({ 512, 1 })
+    ->Args ({ 512, 2 })
+    ->Args ({ 64, 2 })
+    ->Args ({ 2048, 2 });
 
 /** Both filters at 24 dB/oct with cut-offs that never stop gliding: a new target every block. */
 void BM_DigitalFiltersGliding (benchmark::State& state)
 {
-    ZVEqPluginInstance processor;
-    auto& eq = processor.digitalEq;
-    eq.prepareToPlay (sampleRate, blockSize);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    fillNoise (buffer);
-    juce::ScopedNoDenormals noDenormals;
-    bool up = false;
-
-    for (auto _ : state)
-    {
-        up = !up;
-        setFilters (eq, up ? 200.0 : 100.0, 2, up ? 8000.0 : 12000.0, 2);
-        eq.processBlock (buffer);
-        benchmark::ClobberMemory();
-    }
-
-    setFramesCounter (state);
+    runCase (state, (int) state.range (0), 2, true);
 }
-BENCHMARK (BM_DigitalFiltersGliding);
+BENCHMARK (BM_DigitalFiltersGliding)->ArgName ("block")->Arg (512);
 } // namespace

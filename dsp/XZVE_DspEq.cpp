@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace
@@ -12,9 +13,12 @@ constexpr double rampFloor = 0.0001;
 constexpr double jumpThreshold = 1.0e-6;
 constexpr double initialHpfCutoff = 10.0;
 constexpr double initialLpfCutoff = 22000.0;
+constexpr int minimumWavefrontBlock = 128;
 
 #if defined(__GNUC__)
 #define QK_DSPEQ_PAIRED_STAGES 1
+
+// Where the processor has no 256-bit vectors, a register holds one stage of both channels.
 
 // Two lanes, one per channel. Plain vector arithmetic keeps the exact order of operations of the scalar
 // stage, so each lane produces the same bits as Stage::process.
@@ -161,6 +165,7 @@ PairKernel selectPairKernel (int hpfStages, int lpfStages, bool masked) noexcept
     return kernels[hpfStages][lpfStages][masked ? 1 : 0];
 }
 #endif
+
 } // namespace
 
 //==============================================================================
@@ -324,7 +329,14 @@ void XZVE_DspEq<SampleType>::prepareToPlay (double sampleRate, int blockSize)
         gain.stepsToTarget = rampLength;
         gain.current = gain.target;
         gain.countdown = 0;
+
+        for (auto& glide : glides[channel])
+            for (auto* coefficients : { &glide.g, &glide.h, &glide.gPlusR2 })
+                coefficients->assign ((size_t) preparedBlockSize, 0.0);
     }
+
+    filterInput.setSize (numChannels, preparedBlockSize);
+    glideRows.assign ((size_t) (preparedBlockSize + qk::dspeq::WavefrontLanes::delayPerSlot * (qk::dspeq::WavefrontLanes::numSlots - 1)) * qk::dspeq::WavefrontLanes::rowSize, 0.0);
 }
 
 template <typename SampleType>
@@ -453,18 +465,6 @@ void XZVE_DspEq<SampleType>::applyGain (int channel, SampleType* data, int numSa
 
 //==============================================================================
 template <typename SampleType>
-SampleType XZVE_DspEq<SampleType>::runStages (const FilterProcess& process, Stage& stage1, Stage& stage2, SampleType x) noexcept
-{
-    if (process.stages >= 1)
-        x = (SampleType) stage1.process ((double) x);
-
-    if (process.stages >= 2)
-        x = (SampleType) stage2.process ((double) x);
-
-    return x;
-}
-
-template <typename SampleType>
 void XZVE_DspEq<SampleType>::finishFilterBlock (FilterView filter) noexcept
 {
     if (filter.process.ramp)
@@ -487,100 +487,450 @@ void XZVE_DspEq<SampleType>::finishFilterBlock (FilterView filter) noexcept
 }
 
 template <typename SampleType>
-void XZVE_DspEq<SampleType>::processChannel (int channel, SampleType* data, int numSamples) noexcept
+void XZVE_DspEq<SampleType>::computeGlide (FilterView filter, GlideCoefficients& out, int numSamples) noexcept
 {
-    auto hp = hpf (channel);
-    auto lp = lpf (channel);
+    if (numSamples <= 0)
+        return;
 
-    // Both stages of a gliding filter follow the glide whatever the slope, so that a later slope change
-    // starts from the glided cut-off. Both share one sample rate, so one set of coefficients serves both.
-    auto followGlide = [] (FilterView& filter)
-    {
-        const auto v = filter.ramp.advance (filter.ramping);
-        filter.stage1.setCutoff (v);
-        filter.stage2.setCoefficients (v, filter.stage1.g, filter.stage1.h);
-    };
+    // The same arithmetic as Stage::setCutoff. A glide that has landed repeats its value, whose tangent is
+    // already known.
+    const auto r2 = Stage::resonanceReciprocal();
+    const auto sampleRate = filter.stage1.sampleRate;
+    double v = std::numeric_limits<double>::quiet_NaN();
+    double g = 0.0, h = 0.0, gPlusR2 = 0.0;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (hp.process.ramp)
-            followGlide (hp);
+        const auto next = filter.ramp.advance (filter.ramping);
 
-        if (lp.process.ramp)
-            followGlide (lp);
+        if (!(next == v))
+        {
+            v = next;
+            g = std::tan (juce::MathConstants<double>::pi * v / sampleRate);
+            h = 1.0 / (1.0 + r2 * g + g * g);
+            gPlusR2 = g + r2;
+        }
 
-        auto x = runStages (hp.process, hp.stage1, hp.stage2, data[i]);
-        data[i] = runStages (lp.process, lp.stage1, lp.stage2, x);
+        out.g[(size_t) i] = g;
+        out.h[(size_t) i] = h;
+        out.gPlusR2[(size_t) i] = gPlusR2;
     }
 
-    finishFilterBlock (hp);
-    finishFilterBlock (lp);
+    // Both stages follow the glide whatever the slope, so that a later slope change starts from it.
+    filter.stage1.setCoefficients (v, g, h);
+    filter.stage2.setCoefficients (v, g, h);
+}
+
+template <typename SampleType>
+void XZVE_DspEq<SampleType>::processChannel (int channel, SampleType* data, int numSamples, const GlideCoefficients* const* glide) noexcept
+{
+    struct Link
+    {
+        Stage* stage;
+        const double* g;
+        const double* h;
+        const double* gPlusR2;
+        size_t stride; // 1 while gliding, 0 for the stage's own coefficients
+    };
+
+    Link links[4];
+    int numLinks = 0;
+    const FilterView filters[] = { hpf (channel), lpf (channel) };
+
+    for (int f = 0; f < 2; ++f)
+    {
+        const auto& filter = filters[f];
+
+        for (int k = 0; k < filter.process.stages; ++k)
+        {
+            auto* stage = k == 0 ? &filter.stage1 : &filter.stage2;
+
+            if (const auto* coefficients = glide[f])
+                links[numLinks++] = { stage, coefficients->g.data(), coefficients->h.data(), coefficients->gPlusR2.data(), 1 };
+            else
+                links[numLinks++] = { stage, &stage->g, &stage->h, &stage->gPlusR2, 0 };
+        }
+    }
+
+    if (numLinks == 0)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto x = data[i];
+
+        for (int k = 0; k < numLinks; ++k)
+        {
+            auto& link = links[k];
+            auto& stage = *link.stage;
+
+            // A non-finite sample would stay in the recursion for good: the stage starts afresh, and the
+            // sample goes on so that every later stage does the same.
+            if (!std::isfinite (x))
+            {
+                stage.s1 = stage.s2 = 0.0;
+                continue;
+            }
+
+            const auto at = (size_t) i * link.stride;
+            const auto g = link.g[at];
+            const auto yHP = link.h[at] * ((double) x - stage.s1 * link.gPlusR2[at] - stage.s2);
+            const auto gHP = yHP * g;
+            const auto yBP = gHP + stage.s1;
+            stage.s1 = gHP + yBP;
+            const auto gBP = yBP * g;
+            const auto yLP = gBP + stage.s2;
+            stage.s2 = gBP + yLP;
+            x = (SampleType) (stage.highpass ? yHP : yLP);
+        }
+
+        data[i] = std::isfinite (x) ? x : SampleType{};
+    }
+}
+
+template <typename SampleType>
+void XZVE_DspEq<SampleType>::computeGlides (int channels, int numSamples, GlideSet& glide) noexcept
+{
+    // Linked channels usually glide alike: their cut-offs then take the same values sample for sample, and
+    // the second channel takes the first one's coefficients instead of computing them again.
+    struct RampStart
+    {
+        bool gliding;
+        int countdown;
+        double current, target, step;
+
+        bool operator== (const RampStart& o) const noexcept
+        {
+            return gliding && o.gliding && countdown == o.countdown && current == o.current && target == o.target && step == o.step;
+        }
+    };
+
+    auto startOf = [] (const FilterView& filter)
+    { return RampStart{ filter.process.ramp, filter.ramp.countdown, filter.ramp.current, filter.ramp.target, filter.ramp.step }; };
+
+    RampStart firstChannel[2]{};
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        FilterView filters[] = { hpf (channel), lpf (channel) };
+
+        for (int f = 0; f < 2; ++f)
+        {
+            auto& filter = filters[f];
+            glide[channel][f] = nullptr;
+
+            if (!filter.process.ramp)
+                continue;
+
+            const auto start = startOf (filter);
+
+            if (channel == 0)
+            {
+                firstChannel[f] = start;
+            }
+            else if (start == firstChannel[f] && numSamples > 0)
+            {
+                const auto first = f == 0 ? hpf (0) : lpf (0);
+                filter.ramp.current = first.ramp.current;
+                filter.ramp.countdown = first.ramp.countdown;
+                filter.ramping = first.ramping;
+                filter.stage1.setCoefficients (first.stage1.cutoff, first.stage1.g, first.stage1.h);
+                filter.stage2.setCoefficients (first.stage1.cutoff, first.stage1.g, first.stage1.h);
+                glide[channel][f] = &glides[0][f];
+                continue;
+            }
+
+            computeGlide (filter, glides[channel][f], numSamples);
+            glide[channel][f] = &glides[channel][f];
+        }
+    }
+}
+
+template <typename SampleType>
+void XZVE_DspEq<SampleType>::processChannels (SampleType* const* channelData, int channels, int numSamples) noexcept
+{
+    GlideSet glide{};
+    computeGlides (channels, numSamples, glide);
+    runChannels (channelData, channels, numSamples, glide);
+}
+
+template <typename SampleType>
+void XZVE_DspEq<SampleType>::runChannels (SampleType* const* channelData, int channels, int numSamples, const GlideSet& glide) noexcept
+{
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        processChannel (channel, channelData[channel], numSamples, glide[channel]);
+        finishFilterBlock (hpf (channel));
+        finishFilterBlock (lpf (channel));
+    }
 }
 
 template <typename SampleType>
 void XZVE_DspEq<SampleType>::processBothChannels (SampleType* left, SampleType* right, int numSamples) noexcept
 {
+    SampleType* const data[] = { left, right };
+
+    const bool gliding = hpfProcess[0].ramp || hpfProcess[1].ramp || lpfProcess[0].ramp || lpfProcess[1].ramp;
+
+    // Both channels steady without stages: nothing to do (the common case of filters off).
+    if (!gliding && hpfProcess[0].stages + hpfProcess[1].stages + lpfProcess[0].stages + lpfProcess[1].stages == 0)
+        return;
+
+    GlideSet glide{};
+
+    if (gliding)
+        computeGlides (numChannels, numSamples, glide);
+
 #if QK_DSPEQ_PAIRED_STAGES
+    const bool anyGlide = glide[0][0] != nullptr || glide[0][1] != nullptr || glide[1][0] != nullptr || glide[1][1] != nullptr;
+
+    // The stage pairs hold their coefficients for the whole block: a glide there runs sample by sample.
     if constexpr (std::is_same_v<SampleType, float>)
     {
-        const int hpfStages = juce::jmax (hpfProcess[0].stages, hpfProcess[1].stages);
-        const int lpfStages = juce::jmax (lpfProcess[0].stages, lpfProcess[1].stages);
-
-        if (hpfStages == 0 && lpfStages == 0)
-            return;
-
-        const bool masked = hpfProcess[0].stages != hpfProcess[1].stages
-                            || lpfProcess[0].stages != lpfProcess[1].stages;
-
-        Stage* stages[4][numChannels] = { { &hpfStage1[0], &hpfStage1[1] },
-                                          { &hpfStage2[0], &hpfStage2[1] },
-                                          { &lpfStage1[0], &lpfStage1[1] },
-                                          { &lpfStage2[0], &lpfStage2[1] } };
-
-        auto isActive = [this] (int pair, int channel)
-        {
-            const auto& process = pair < 2 ? hpfProcess[channel] : lpfProcess[channel];
-            return process.stages >= (pair % 2) + 1;
-        };
-
-        StagePair pairs[4];
-
-        for (int p = 0; p < 4; ++p)
-        {
-            const auto& a = *stages[p][0];
-            const auto& b = *stages[p][1];
-            auto& pair = pairs[p];
-            pair.g = Double2{ a.g, b.g };
-            pair.h = Double2{ a.h, b.h };
-            pair.gPlusR2 = Double2{ a.gPlusR2, b.gPlusR2 };
-            pair.s1 = Double2{ a.s1, b.s1 };
-            pair.s2 = Double2{ a.s2, b.s2 };
-            pair.active = Mask2{ isActive (p, 0) ? -1LL : 0LL, isActive (p, 1) ? -1LL : 0LL };
-        }
-
-        selectPairKernel (hpfStages, lpfStages, masked) (left, right, numSamples, pairs);
-
-        // A lane that does not run a stage leaves that stage's state as it was.
-        for (int p = 0; p < 4; ++p)
+        auto finish = [this]
         {
             for (int channel = 0; channel < numChannels; ++channel)
             {
-                if (!isActive (p, channel))
-                    continue;
+                finishFilterBlock (hpf (channel));
+                finishFilterBlock (lpf (channel));
+            }
+        };
 
-                auto& stage = *stages[p][channel];
-                stage.s1 = pairs[p].s1[channel];
-                stage.s2 = pairs[p].s2[channel];
-                stage.snapToZero();
+        // Each channel's stages in the order they run: high-pass 1, 2, then low-pass 1, 2.
+        constexpr int maxStages = 4;
+        Stage* chains[numChannels][maxStages]{};
+        const GlideCoefficients* chainGlides[numChannels][maxStages]{};
+        int lengths[numChannels]{};
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            for (int k = 0; k < hpfProcess[channel].stages; ++k)
+            {
+                chainGlides[channel][lengths[channel]] = glide[channel][0];
+                chains[channel][lengths[channel]++] = k == 0 ? &hpfStage1[channel] : &hpfStage2[channel];
+            }
+
+            for (int k = 0; k < lpfProcess[channel].stages; ++k)
+            {
+                chainGlides[channel][lengths[channel]] = glide[channel][1];
+                chains[channel][lengths[channel]++] = k == 0 ? &lpfStage1[channel] : &lpfStage2[channel];
             }
         }
 
-        return;
+        if (lengths[0] == 0 && lengths[1] == 0)
+        {
+            finish();
+            return;
+        }
+
+        if (anyGlide && wavefront == nullptr)
+        {
+            runChannels (data, numChannels, numSamples, glide);
+            return;
+        }
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            juce::FloatVectorOperations::copy (filterInput.getWritePointer (channel), data[channel], numSamples);
+
+        // The states each stage ends the block with, found by the kernel; taken only when all are finite.
+        double s1[numChannels][maxStages]{}, s2[numChannels][maxStages]{};
+
+        // A short block spends much of its time filling and draining the wavefront; the stage pairs,
+        // one sample apart, need fewer iterations there (measured: the pairs are faster at 64 samples).
+        if (wavefront != nullptr && (anyGlide || numSamples >= minimumWavefrontBlock))
+        {
+            // A shorter chain starts later, so that both channels' last stages share a slot.
+            using qk::dspeq::WavefrontLanes;
+            const int numSlots = juce::jmax (lengths[0], lengths[1]);
+            WavefrontLanes lanes;
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                for (int slot = 0; slot < numSlots; ++slot)
+                {
+                    const int k = slot - (numSlots - lengths[channel]);
+                    const int lane = 2 * slot + channel;
+
+                    if (k < 0)
+                    {
+                        lanes.passThrough[lane] = -1;
+                        continue;
+                    }
+
+                    const auto& stage = *chains[channel][k];
+                    lanes.g[lane] = stage.g;
+                    lanes.h[lane] = stage.h;
+                    lanes.gPlusR2[lane] = stage.gPlusR2;
+                    lanes.s1[lane] = stage.s1;
+                    lanes.s2[lane] = stage.s2;
+                    lanes.highpass[lane] = stage.highpass ? -1 : 0;
+                }
+            }
+
+            const double* rows = nullptr;
+
+            if (anyGlide && numSamples > 0)
+            {
+                // Row t holds, for each lane, the coefficients of the sample that lane works on in
+                // iteration t; iterations outside the block repeat the nearest sample's.
+                constexpr int skew = WavefrontLanes::delayPerSlot;
+                const int numRows = numSamples + skew * (numSlots - 1);
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    for (int slot = 0; slot < numSlots; ++slot)
+                    {
+                        const int k = slot - (numSlots - lengths[channel]);
+                        const int lane = 2 * slot + channel;
+                        auto* column = glideRows.data() + lane;
+
+                        if (k < 0)
+                        {
+                            for (int t = 0; t < numRows; ++t, column += WavefrontLanes::rowSize)
+                                column[0] = column[WavefrontLanes::numLanes] = column[2 * WavefrontLanes::numLanes] = 0.0;
+
+                            continue;
+                        }
+
+                        const auto& stage = *chains[channel][k];
+                        const auto* coefficients = chainGlides[channel][k];
+
+                        for (int t = 0; t < numRows; ++t, column += WavefrontLanes::rowSize)
+                        {
+                            const auto i = (size_t) juce::jlimit (0, numSamples - 1, t - skew * slot);
+                            column[0] = coefficients != nullptr ? coefficients->g[i] : stage.g;
+                            column[WavefrontLanes::numLanes] = coefficients != nullptr ? coefficients->h[i] : stage.h;
+                            column[2 * WavefrontLanes::numLanes] = coefficients != nullptr ? coefficients->gPlusR2[i] : stage.gPlusR2;
+                        }
+                    }
+                }
+
+                rows = glideRows.data();
+            }
+
+            wavefront (lanes, left, right, numSamples, numSlots, lengths[0] != lengths[1], rows);
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                for (int k = 0; k < lengths[channel]; ++k)
+                {
+                    const int lane = 2 * (k + numSlots - lengths[channel]) + channel;
+                    s1[channel][k] = lanes.s1[lane];
+                    s2[channel][k] = lanes.s2[lane];
+                }
+            }
+        }
+        else
+        {
+            const int hpfStages = juce::jmax (hpfProcess[0].stages, hpfProcess[1].stages);
+            const int lpfStages = juce::jmax (lpfProcess[0].stages, lpfProcess[1].stages);
+            const bool masked = hpfProcess[0].stages != hpfProcess[1].stages
+                                || lpfProcess[0].stages != lpfProcess[1].stages;
+
+            Stage* stages[4][numChannels] = { { &hpfStage1[0], &hpfStage1[1] },
+                                              { &hpfStage2[0], &hpfStage2[1] },
+                                              { &lpfStage1[0], &lpfStage1[1] },
+                                              { &lpfStage2[0], &lpfStage2[1] } };
+            StagePair pairs[4];
+
+            // Pair p runs on a channel's lane when that channel's filter has stage p % 2 + 1; its place
+            // in the channel's chain follows the high-pass stages when it is a low-pass one.
+            auto chainIndex = [this] (int p, int channel)
+            {
+                const auto& process = p < 2 ? hpfProcess[channel] : lpfProcess[channel];
+
+                if (process.stages < (p % 2) + 1)
+                    return -1;
+
+                return (p < 2 ? 0 : hpfProcess[channel].stages) + p % 2;
+            };
+
+            for (int p = 0; p < 4; ++p)
+            {
+                const auto& a = *stages[p][0];
+                const auto& b = *stages[p][1];
+                auto& pair = pairs[p];
+                pair.g = Double2{ a.g, b.g };
+                pair.h = Double2{ a.h, b.h };
+                pair.gPlusR2 = Double2{ a.gPlusR2, b.gPlusR2 };
+                pair.s1 = Double2{ a.s1, b.s1 };
+                pair.s2 = Double2{ a.s2, b.s2 };
+                pair.active = Mask2{ chainIndex (p, 0) >= 0 ? -1LL : 0LL, chainIndex (p, 1) >= 0 ? -1LL : 0LL };
+            }
+
+            selectPairKernel (hpfStages, lpfStages, masked) (left, right, numSamples, pairs);
+
+            for (int p = 0; p < 4; ++p)
+            {
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    if (const int k = chainIndex (p, channel); k >= 0)
+                    {
+                        s1[channel][k] = pairs[p].s1[channel];
+                        s2[channel][k] = pairs[p].s2[channel];
+                    }
+                }
+            }
+        }
+
+        // A non-finite sample leaves a non-finite state in every stage it reached, to the block's end.
+        bool finite = true;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int k = 0; k < lengths[channel]; ++k)
+                finite = finite && std::isfinite (s1[channel][k]) && std::isfinite (s2[channel][k]);
+
+        if (finite)
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                for (int k = 0; k < lengths[channel]; ++k)
+                {
+                    auto& stage = *chains[channel][k];
+                    stage.s1 = s1[channel][k];
+                    stage.s2 = s2[channel][k];
+
+                    if (!anyGlide)
+                        stage.snapToZero();
+                }
+
+                // A channel without stages passes exactly as it came, whatever its samples hold.
+                if (lengths[channel] == 0)
+                    juce::FloatVectorOperations::copy (data[channel], filterInput.getReadPointer (channel), numSamples);
+            }
+
+            if (anyGlide)
+                finish();
+
+            return;
+        }
+
+        // Rare: the block runs again one sample at a time, which restarts the stages where a non-finite
+        // sample arrives. The stages still hold the states the block found.
+        for (int channel = 0; channel < numChannels; ++channel)
+            juce::FloatVectorOperations::copy (data[channel], filterInput.getReadPointer (channel), numSamples);
     }
 #endif
 
-    processChannel (0, left, numSamples);
-    processChannel (1, right, numSamples);
+    runChannels (data, numChannels, numSamples, glide);
+}
+
+template <typename SampleType>
+bool XZVE_DspEq<SampleType>::useVectorWidth (int doublesPerVector) noexcept
+{
+    if (doublesPerVector == 2)
+    {
+        wavefront = nullptr;
+        return true;
+    }
+
+    if (auto* kernel = qk::dspeq::wavefrontKernelOfWidth (doublesPerVector))
+    {
+        wavefront = kernel;
+        return true;
+    }
+
+    return false;
 }
 
 //==============================================================================
@@ -600,21 +950,18 @@ void XZVE_DspEq<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer
     for (int start = 0; start < totalSamples; start += preparedBlockSize)
     {
         const int numSamples = juce::jmin (preparedBlockSize, totalSamples - start);
+        SampleType* data[numChannels]{};
 
         for (int channel = 0; channel < channels; ++channel)
-            applyGain (channel, buffer.getWritePointer (channel, start), numSamples);
-
-        const bool anyGlide = hpfProcess[0].ramp || hpfProcess[1].ramp || lpfProcess[0].ramp || lpfProcess[1].ramp;
-
-        if (channels == numChannels && !anyGlide)
         {
-            processBothChannels (buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), numSamples);
+            data[channel] = buffer.getWritePointer (channel, start);
+            applyGain (channel, data[channel], numSamples);
         }
+
+        if (channels == numChannels)
+            processBothChannels (data[0], data[1], numSamples);
         else
-        {
-            for (int channel = 0; channel < channels; ++channel)
-                processChannel (channel, buffer.getWritePointer (channel, start), numSamples);
-        }
+            processChannels (data, channels, numSamples);
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "XZVE_DspEqWavefront.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <vector>
 
 /** The digital high-pass and low-pass filters of up to two channels, applied in place to the audio the
     plug-in passes through: per channel a gain ramp (mute), then the high-pass, then the low-pass, each of
@@ -16,8 +19,11 @@
     never runs at the same time as processing).
 
     The stages compute in double, and each stage's output is rounded to the buffer's sample type before the
-    next stage sees it. When both channels run steady filters, their stages are computed together per
-    sample in vector registers; the results are the same bits as one stage at a time. */
+    next stage sees it. When both channels run steady filters, all their stages advance together in vector
+    registers (XZVE_DspEqWavefront.h); the results are the same bits as one stage at a time.
+
+    A non-finite input sample never reaches a stage's state: with a filter on, every stage of the channel
+    starts afresh at that sample and its output is 0; with both filters off it passes as it came. */
 template <typename SampleType>
 class XZVE_DspEq
 {
@@ -135,6 +141,11 @@ public:
     std::atomic<bool> lpfSlopeChanged[numChannels]{};
     bool lpfRamping[numChannels]{};
 
+    /** Chooses the steady-state kernel by its vector width in doubles: 8 or 4 for the wavefront kernels,
+        2 for the stage pairs. Returns false and changes nothing when the processor lacks that width.
+        Construction picks the widest; tests use this to reach the others. Never while processing. */
+    bool useVectorWidth (int doublesPerVector) noexcept;
+
     /** The rate and block size of the last preparation (0 samples until the first one). */
     double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
@@ -165,16 +176,40 @@ private:
     void applyGain (int channel, SampleType* data, int numSamples) noexcept;
 
     /** One channel, one sample at a time; the only path for a gliding filter. */
-    void processChannel (int channel, SampleType* data, int numSamples) noexcept;
-    /** Runs a filter's stages over a sample; the intermediate result is rounded to the sample type. */
-    static SampleType runStages (const FilterProcess& process, Stage& stage1, Stage& stage2, SampleType x) noexcept;
+    /** One filter's coefficients for each sample of a block while it glides (prepared block size). */
+    struct GlideCoefficients
+    {
+        std::vector<double> g, h, gPlusR2;
+    };
+
+    /** [channel][0 high-pass, 1 low-pass]: a gliding filter's coefficients for the block, or nullptr. */
+    using GlideSet = const GlideCoefficients* [numChannels][2];
+
+    /** Advances every gliding filter of the channels over the block and points `glide` at its
+        coefficients. A channel whose glide equals channel 0's reuses its coefficients. */
+    void computeGlides (int channels, int numSamples, GlideSet& glide) noexcept;
+    /** Advances a gliding filter over the block and writes its per-sample coefficients. */
+    static void computeGlide (FilterView filter, GlideCoefficients& out, int numSamples) noexcept;
+
+    /** One sample at a time: the path of a mono block, and of a block that brings non-finite samples. */
+    void processChannels (SampleType* const* channelData, int channels, int numSamples) noexcept;
+    void runChannels (SampleType* const* channelData, int channels, int numSamples, const GlideSet& glide) noexcept;
+    void processChannel (int channel, SampleType* data, int numSamples, const GlideCoefficients* const* glide) noexcept;
     void finishFilterBlock (FilterView filter) noexcept;
 
-    /** Both channels at once; only when neither channel has a gliding filter. */
+    /** Both channels at once, gliding or not, in the kernels. */
     void processBothChannels (SampleType* left, SampleType* right, int numSamples) noexcept;
 
     double preparedSampleRate = 44100.0;
     int preparedBlockSize = 0;
+    qk::dspeq::WavefrontKernel wavefront = qk::dspeq::selectWavefrontKernel();
+    /** The block as it entered the filters, to run it again one sample at a time if it brought a
+        non-finite sample. Channels x prepared block size. */
+    juce::AudioBuffer<SampleType> filterInput;
+    /** [channel][0 high-pass, 1 low-pass] */
+    GlideCoefficients glides[numChannels][2];
+    /** A gliding block's coefficients as the wavefront kernel reads them, one row per iteration. */
+    std::vector<double> glideRows;
     double hpfRequestedCutoff[numChannels]{ 10.0, 10.0 };
     double lpfRequestedCutoff[numChannels]{ 22000.0, 22000.0 };
 

@@ -4,6 +4,7 @@
 #include "support/AllocationCounter.h"
 #include "support/DspEqTestSupport.h"
 
+#include <limits>
 #include <thread>
 
 using namespace ParamData;
@@ -55,10 +56,11 @@ TEST_F (DigitalFilterProcessor, TheParametersFilterTheAudio)
 TEST_F (DigitalFilterProcessor, ProcessBlockAllocatesNothing)
 {
     processor.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> stereo (2, 256), longBlock (2, 1024), mono (1, 256), quad (4, 256);
+    juce::AudioBuffer<float> stereo (2, 256), longBlock (2, 1024), mono (1, 256), quad (4, 256), withNaN (2, 256);
     int phase = 0;
 
-    // Every kind of change the audio thread consumes: glides, slope changes, a mute, a longer block.
+    // Every kind of change the audio thread consumes: glides, slope changes, a mute, a longer block, and a
+    // block that brings a NaN.
     std::vector<std::function<void()>> changes = {
         [&]
         { set (DSP_HPF_SLOPE_CH1, 24.0f); set (DSP_LPF_SLOPE_CH2, 12.0f); },
@@ -76,9 +78,13 @@ TEST_F (DigitalFilterProcessor, ProcessBlockAllocatesNothing)
     {
         change();
 
-        for (auto* buffer : { &stereo, &longBlock, &mono, &quad, &stereo })
+        for (auto* buffer : { &stereo, &longBlock, &mono, &quad, &withNaN, &stereo })
         {
             fillSine (*buffer, 440.0, 48000.0, phase);
+
+            if (buffer == &withNaN)
+                withNaN.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+
             qktest::ScopedAllocationCounter counter;
             processor.processBlock (*buffer, midi);
             EXPECT_EQ (counter.getCount(), 0u);

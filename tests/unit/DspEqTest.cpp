@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <optional>
 
 namespace
@@ -20,27 +21,57 @@ class ReferenceEq
 {
 public:
     ReferenceEq (double rate, int blockSize)
-        : sampleRate (rate)
     {
+        for (auto& ch : channels)
+        {
+            ch.gain.current = ch.gain.target = 1.0;
+
+            for (auto* filter : { &ch.hpf, &ch.lpf })
+            {
+                const bool isHpf = filter == &ch.hpf;
+                filter->ramp.current = filter->ramp.target = 0.0;
+                filter->requested = isHpf ? 10.0 : 22000.0;
+
+                for (auto* stage : { &filter->stage1, &filter->stage2 })
+                {
+                    stage->setType (isHpf ? Svf::Type::highpass : Svf::Type::lowpass);
+                    stage->setCutoffFrequency (filter->requested);
+                    stage->setResonance (1.0 / std::sqrt (2.0));
+                }
+            }
+        }
+
+        prepare (rate, blockSize);
+    }
+
+    /** As the engine prepares: glides stop at their targets, states clear, and every cut-off is bounded
+        again from the last requested one for the new rate. */
+    void prepare (double rate, int blockSize)
+    {
+        sampleRate = rate;
         const int rampLength = (int) (rate * 0.02);
 
         for (auto& ch : channels)
         {
             ch.gainBuffer.resize ((size_t) blockSize);
-            ch.gain.current = ch.gain.target = 1.0;
             ch.gain.steps = rampLength;
+            ch.gain.current = ch.gain.target;
+            ch.gain.countdown = 0;
 
             for (auto* filter : { &ch.hpf, &ch.lpf })
             {
-                const bool isHpf = filter == &ch.hpf;
+                const auto bounded = bound (filter->requested);
                 filter->ramp.steps = rampLength;
-                filter->ramp.current = filter->ramp.target = 0.0;
+                filter->ramp.countdown = 0;
+
+                if (filter->ramp.target > 0.0)
+                    filter->ramp.target = bounded;
+
+                filter->ramp.current = filter->ramp.target;
 
                 for (auto* stage : { &filter->stage1, &filter->stage2 })
                 {
-                    stage->setType (isHpf ? Svf::Type::highpass : Svf::Type::lowpass);
-                    stage->setCutoffFrequency (isHpf ? 10.0 : 22000.0);
-                    stage->setResonance (1.0 / std::sqrt (2.0));
+                    stage->setCutoffFrequency (bounded);
                     stage->prepare ({ rate, (juce::uint32) blockSize, 1 });
                 }
             }
@@ -87,9 +118,9 @@ public:
             {
                 if (filter->pendingFrequency)
                 {
-                    const auto f = *filter->pendingFrequency;
+                    filter->requested = *filter->pendingFrequency;
                     filter->pendingFrequency.reset();
-                    filter->ramp.retarget (f < 5.0 ? 5.0 : std::min (f, 0.49 * sampleRate), true);
+                    filter->ramp.retarget (bound (filter->requested), true);
                     install (*filter, true);
                 }
             }
@@ -143,6 +174,7 @@ private:
         Svf stage1, stage2;
         Ramp ramp;
         std::optional<double> pendingFrequency;
+        double requested = 0.0;
         int slope = 0, installedSlope = 0;
         bool slopeChanged = false, rampInstalled = false, ramping = false;
     };
@@ -154,6 +186,8 @@ private:
         std::vector<float> gainBuffer;
         bool muted = false, gainChanged = false;
     };
+
+    double bound (double f) const { return f < 5.0 ? 5.0 : std::min (f, 0.49 * sampleRate); }
 
     static void install (Filter& filter, bool ramp)
     {
@@ -240,7 +274,7 @@ private:
             install (filter, false);
     }
 
-    double sampleRate;
+    double sampleRate = 0.0;
     Channel channels[2];
 };
 
@@ -474,6 +508,291 @@ TEST_F (DigitalFilterEngine, OutputIsBitIdenticalToPlainStateVariableStages)
         reference.process (expected);
 
         ASSERT_TRUE (sameBits (input, expected, 2)) << "block " << block;
+    }
+}
+
+/** One random change of targets, written to the engine and to the reference alike. */
+void randomChange (juce::Random& random, const qktest::FilterWriter& writer, ReferenceEq& reference)
+{
+    const int c = random.nextInt (2);
+    const auto f = std::exp (random.nextDouble() * std::log (30000.0 / 2.0)) * 2.0;
+    const auto s = random.nextInt (3);
+
+    switch (random.nextInt (7))
+    {
+        case 0:
+            writer.hpf (c, f, s);
+            reference.hpf (c, f, s);
+            break;
+        case 1:
+            writer.lpf (c, f, s);
+            reference.lpf (c, f, s);
+            break;
+        case 2:
+            writer.hpfFrequency (c, f);
+            reference.hpfFrequency (c, f);
+            break;
+        case 3:
+            writer.lpfFrequency (c, f);
+            reference.lpfFrequency (c, f);
+            break;
+        case 4:
+            writer.hpfSlope (c, s);
+            reference.hpfSlope (c, s);
+            break;
+        case 5:
+            writer.lpfSlope (c, s);
+            reference.lpfSlope (c, s);
+            break;
+        default:
+            writer.mute (c, s == 0);
+            reference.mute (c, s == 0);
+            break;
+    }
+}
+
+struct IdentityCase
+{
+    double rate;
+    int vectorWidth; // of the steady-state kernel, in doubles
+
+    friend std::ostream& operator<< (std::ostream& os, const IdentityCase& c)
+    {
+        return os << c.rate << " Hz, " << c.vectorWidth * 64 << "-bit kernel";
+    }
+};
+
+class DigitalFilterIdentity : public DigitalFilterEngine, public ::testing::WithParamInterface<IdentityCase>
+{
+};
+
+// Calm stretches where glides land and the steady path runs, busy ones where slopes change mid-glide;
+// re-preparations at every rate; many blocks of 1, 2, 3 and 5 samples, shorter than the steady path's
+// pipeline, so that a block ends before its first output would have left it.
+TEST_P (DigitalFilterIdentity, StaysBitIdenticalThroughGlidesRepreparationsAndShortBlocks)
+{
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    const int blockSizes[] = { 64, 256, 512 };
+    const int shortBlocks[] = { 1, 2, 3, 5 };
+    double rate = GetParam().rate;
+
+    if (!eq.useVectorWidth (GetParam().vectorWidth))
+        GTEST_SKIP() << "this processor has no " << GetParam().vectorWidth * 64 << "-bit vectors";
+
+    int blockSize = 256;
+    eq.prepareToPlay (rate, blockSize);
+    ReferenceEq reference (rate, blockSize);
+    juce::Random random ((juce::int64) rate + GetParam().vectorWidth);
+
+    for (int block = 0; block < 4000; ++block)
+    {
+        if (random.nextInt (400) == 0)
+        {
+            rate = rates[random.nextInt (3)];
+            blockSize = blockSizes[random.nextInt (3)];
+            eq.prepareToPlay (rate, blockSize);
+            reference.prepare (rate, blockSize);
+        }
+
+        const bool busy = (block / 150) % 2 == 1;
+
+        if (random.nextInt (busy ? 3 : 40) == 0)
+            randomChange (random, writer, reference);
+
+        const int length = random.nextInt (5) < 2 ? shortBlocks[random.nextInt (4)] : random.nextInt (blockSize + 1);
+        auto input = noise (2, length, block);
+        auto expected = input;
+        eq.processBlock (input);
+        reference.process (expected);
+
+        ASSERT_TRUE (sameBits (input, expected, 2)) << "block " << block << " of " << length << " at " << rate;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndKernels, DigitalFilterIdentity, ::testing::Values (IdentityCase{ 44100.0, 8 }, IdentityCase{ 48000.0, 8 }, IdentityCase{ 96000.0, 8 }, IdentityCase{ 44100.0, 4 }, IdentityCase{ 96000.0, 4 }, IdentityCase{ 48000.0, 2 }));
+
+// Every wavefront width this build carries, against the stages run one after another. The engine only uses
+// the widest one the processor has; the others run on other machines.
+TEST (DigitalFilterWavefront, EveryWidthMatchesTheStagesOneAfterAnother)
+{
+    using Stage = XZVE_DspEq<float>::Stage;
+    using qk::dspeq::WavefrontLanes;
+    juce::Random random (17);
+    int widthsRun = 0;
+
+    for (int width : { 4, 8 })
+    {
+        auto kernel = qk::dspeq::wavefrontKernelOfWidth (width);
+
+        if (kernel == nullptr)
+            continue;
+
+        ++widthsRun;
+
+        for (int trial = 0; trial < 400; ++trial)
+        {
+            const int lengths[] = { random.nextInt (5), random.nextInt (5) };
+            const int numSlots = juce::jmax (lengths[0], lengths[1]);
+
+            if (numSlots == 0)
+                continue;
+
+            std::vector<Stage> chains[2];
+            WavefrontLanes lanes;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int k = 0; k < lengths[c]; ++k)
+                {
+                    Stage stage;
+                    stage.highpass = random.nextBool();
+                    stage.prepare (48000.0);
+                    stage.setCutoff (5.0 + random.nextDouble() * 23000.0);
+                    stage.s1 = random.nextDouble() - 0.5;
+                    stage.s2 = random.nextDouble() - 0.5;
+                    chains[c].push_back (stage);
+
+                    const int lane = 2 * (k + numSlots - lengths[c]) + c;
+                    lanes.g[lane] = stage.g;
+                    lanes.h[lane] = stage.h;
+                    lanes.gPlusR2[lane] = stage.gPlusR2;
+                    lanes.s1[lane] = stage.s1;
+                    lanes.s2[lane] = stage.s2;
+                    lanes.highpass[lane] = stage.highpass ? -1 : 0;
+                }
+
+                for (int slot = 0; slot < numSlots - lengths[c]; ++slot)
+                    lanes.passThrough[2 * slot + c] = -1;
+            }
+
+            const int numSamples = trial % 4 == 0 ? random.nextInt (600) : random.nextInt (12);
+            auto buffer = noise (2, numSamples, trial);
+            auto expected = buffer;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* data = expected.getWritePointer (c);
+
+                for (int i = 0; i < numSamples; ++i)
+                    for (auto& stage : chains[c])
+                        data[i] = (float) stage.process ((double) data[i]);
+            }
+
+            kernel (lanes, buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, numSlots, lengths[0] != lengths[1], nullptr);
+
+            ASSERT_TRUE (sameBits (buffer, expected, 2)) << "width " << width << ", stages " << lengths[0] << " and " << lengths[1] << ", " << numSamples << " samples";
+
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int k = 0; k < lengths[c]; ++k)
+                {
+                    const int lane = 2 * (k + numSlots - lengths[c]) + c;
+                    ASSERT_EQ (lanes.s1[lane], chains[c][(size_t) k].s1) << "width " << width;
+                    ASSERT_EQ (lanes.s2[lane], chains[c][(size_t) k].s2) << "width " << width;
+                }
+            }
+        }
+    }
+
+    EXPECT_GE (widthsRun, 1);
+}
+
+//==============================================================================
+struct NonFiniteCase
+{
+    const char* name;
+    int slopes[2][2]; // [channel][high-pass, low-pass]
+    bool gliding;
+};
+
+// A NaN or infinity arriving on channel 0 at sample 100. With a filter on, every stage of the channel
+// starts afresh there and that sample leaves as 0: the rest equals a twin that was reset at that sample
+// and given 0. With the channel's filters off the sample passes as it came. Channel 1 never notices.
+TEST_F (DigitalFilterEngine, ANonFiniteSampleRestartsTheChannelsStagesAndLeavesAsZero)
+{
+    const NonFiniteCase cases[] = {
+        { "both channels 24 dB", { { 2, 2 }, { 2, 2 } }, false },
+        { "both channels 12 dB", { { 1, 1 }, { 1, 1 } }, false },
+        { "channels with different stages", { { 1, 2 }, { 0, 1 } }, false },
+        { "channel 0 off, channel 1 on", { { 0, 0 }, { 2, 2 } }, false },
+        { "gliding", { { 2, 2 }, { 2, 1 } }, true },
+        { "gliding with channel 0 off", { { 0, 0 }, { 2, 2 } }, true },
+    };
+    constexpr int at = 100;
+    constexpr int length = 256;
+
+    // Every steady-state kernel detects the sample its own way.
+    for (int width : { 8, 4, 2 })
+    {
+        if (!eq.useVectorWidth (width))
+            continue;
+
+        for (const float value : { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+        {
+            for (const auto& c : cases)
+            {
+                XZVE_DspEq<float> twin (host);
+                qktest::FilterWriter twinWriter{ twin };
+                auto setup = [&c] (const qktest::FilterWriter& w)
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        w.hpf (ch, 120.0, c.slopes[ch][0]);
+                        w.lpf (ch, 9000.0, c.slopes[ch][1]);
+                    }
+                };
+
+                settle (48000.0, setup);
+                twin.prepareToPlay (48000.0, 512);
+                setup (twinWriter);
+                juce::AudioBuffer<float> silence (2, 512);
+                silence.clear();
+
+                for (int i = 0; i < 4; ++i)
+                    twin.processBlock (silence);
+
+                if (c.gliding)
+                {
+                    for (auto* w : { &writer, &twinWriter })
+                    {
+                        w->hpfFrequency (0, 400.0);
+                        w->lpfFrequency (1, 3000.0);
+                    }
+                }
+
+                const bool filtered = c.slopes[0][0] + c.slopes[0][1] > 0;
+                auto buffer = noise (2, length, 5);
+                buffer.setSample (0, at, value);
+                auto twinBuffer = buffer;
+
+                if (filtered)
+                    twinBuffer.setSample (0, at, 0.0f);
+
+                eq.processBlock (buffer);
+
+                juce::AudioBuffer<float> before (twinBuffer.getArrayOfWritePointers(), 2, 0, at);
+                juce::AudioBuffer<float> after (twinBuffer.getArrayOfWritePointers(), 2, at, length - at);
+                twin.processBlock (before);
+
+                for (auto* stage : { &twin.hpfStage1[0], &twin.hpfStage2[0], &twin.lpfStage1[0], &twin.lpfStage2[0] })
+                    stage->s1 = stage->s2 = 0.0;
+
+                twin.processBlock (after);
+
+                const auto* out = buffer.getReadPointer (0);
+
+                if (filtered)
+                    EXPECT_EQ (out[at], 0.0f) << c.name << ", " << value << ", width " << width;
+                else
+                    EXPECT_EQ (std::memcmp (out + at, &value, sizeof (float)), 0) << c.name << ", " << value << ", width " << width;
+
+                EXPECT_TRUE (sameBits (buffer, twinBuffer, 2)) << c.name << ", " << value << ", width " << width;
+
+                auto next = noise (2, length, 6);
+                eq.processBlock (next);
+                EXPECT_TRUE (qktest::allFinite (next)) << c.name << ", " << value << ", width " << width;
+            }
+        }
     }
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+
+/** The steady-state filter kernel: every stage of both channels advances at once.
+
+    A channel's stages run in series, and each stage's next output waits on its own state from the sample
+    before, so one sample at a time leaves the machine idle most of the time. Here slot k works on sample
+    t - 3k in iteration t (a wavefront three samples deep per stage): the slots of one iteration are
+    independent, the vector lanes carry them side by side, and only each stage's own recursion stays
+    serial. The offset of several samples per stage lets the rounding and lane shift between stages
+    overlap with the next iterations instead of lengthening the recursion.
+
+    The arithmetic of every stage and sample is that of XZVE_DspEq::Stage::process, in the same order, and
+    every stage's output is rounded to float before the next stage reads it, so the results are the same
+    bits as running the stages one after another. The vector width is chosen at run time from what the
+    processor offers; with 128-bit vectors only, the lockstep costs more than it gains, and the engine keeps
+    its stage pairs instead. */
+namespace qk::dspeq
+{
+/** The lanes of one block: lane 2 * slot + channel. A channel with fewer stages than the other leaves its
+    first slots as pass-through, so that both channels' last stage sits in the same slot. */
+struct alignas (64) WavefrontLanes
+{
+    static constexpr int numSlots = 4;
+    static constexpr int numLanes = 2 * numSlots;
+    static constexpr int delayPerSlot = 3; // iteration t runs slot k on sample t - delayPerSlot * k
+    /** A gliding block's coefficients for one iteration: g, h and gPlusR2 of every lane. */
+    static constexpr int rowSize = 3 * numLanes;
+
+    double g[numLanes]{}, h[numLanes]{}, gPlusR2[numLanes]{}, s1[numLanes]{}, s2[numLanes]{};
+    long long highpass[numLanes]{};
+    long long passThrough[numLanes]{};
+};
+
+/** Runs `numSlots` slots (1 .. 4) over a block of both channels in place and leaves the updated states in
+    `lanes`. `padded` says that some lane is pass-through. With `rows` (numSamples + delayPerSlot x
+    (numSlots - 1) rows of rowSize), the coefficients come from the row of each iteration instead of
+    `lanes`: a row holds, for each lane, those of the sample that lane works on then. Audio thread;
+    allocates nothing. */
+using WavefrontKernel = void (*) (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const double* rows);
+
+/** The widest kernel this processor runs (a 512-bit or 256-bit version, same results), or nullptr when
+    it has neither. */
+WavefrontKernel selectWavefrontKernel() noexcept;
+
+/** The kernel of a given width in doubles per vector (4 or 8), or nullptr when the processor lacks it. */
+WavefrontKernel wavefrontKernelOfWidth (int doublesPerVector) noexcept;
+} // namespace qk::dspeq
