@@ -70,9 +70,9 @@ void ZveqChartView::visibilityChanged()
 
 float ZveqChartView::getScaleFactor() const
 {
-    const auto value = params.getNonAutomatableParamValue (ParamData::SCALE_FACTOR);
-    const auto s = (float) (double) value;
-    return std::isfinite (s) && s > 0.0f ? s : 1.0f;
+    // As the editor takes it: a value that is not finite gives 1, any other is held to 0.5..2.
+    const auto s = (double) params.getNonAutomatableParamValue (ParamData::SCALE_FACTOR);
+    return std::isfinite (s) ? (float) juce::jlimit (0.5, 2.0, s) : 1.0f;
 }
 
 void ZveqChartView::resized()

@@ -24,7 +24,7 @@ public:
     void paint (juce::Graphics&) override {}
     void resized() override;
 
-    /** SCALE FACTOR as the layout uses it: 1 for a value that is no positive finite number. */
+    /** SCALE FACTOR as the layout uses it: 1 for a value that is not finite, otherwise held to 0.5..2. */
     float getScaleFactor() const;
 
 private:

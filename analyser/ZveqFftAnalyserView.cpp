@@ -1,6 +1,6 @@
 #include "ZveqFftAnalyserView.h"
 
-#include "ZveqFilterSpectralPlot.h"
+#include "ZveqFilterBinPlot.h"
 #include "controls/GuiTheme.h"
 
 #include <cmath>
@@ -63,8 +63,12 @@ void ZveqFftAnalyserView::CustomRuller::drawRullerOnlyLines (juce::Graphics& g)
     g.setColour (colour);
 
     // The chart's level lines: they stay put whatever the analyser's dB range.
+    std::vector<juce::Line<float>> levels;
+
     for (int k = 35; k >= 5; k -= 5)
-        g.drawLine (0.0f, chartLineY (k), rulerWidth, chartLineY (k), lineThickness);
+        levels.emplace_back (0.0f, chartLineY (k), rulerWidth, chartLineY (k));
+
+    fillLines (g, levels, lineThickness);
 
     drawFrequencyLines (g);
 }

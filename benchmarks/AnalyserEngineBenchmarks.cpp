@@ -48,7 +48,7 @@ struct PreparedEngine
     }
 
     juce::QK_FFT_Processor engine;
-    juce::AudioBuffer<float> block { numChannels, blockSize };
+    juce::AudioBuffer<float> block{ numChannels, blockSize };
 };
 
 /** One worker pass (both streams, both channels) per iteration, at every analyser size. Also reports the
@@ -103,7 +103,7 @@ BENCHMARK (BM_SpectrumAddBufferCycle);
 
 double threadCpuMicroseconds()
 {
-    timespec t {};
+    timespec t{};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
 }
@@ -120,7 +120,7 @@ void BM_SpectrumCycleDuringResolutionSwitches (benchmark::State& state)
     if (state.range (0) != 0)
         e.engine.startThread();
 
-    sched_param realtime {};
+    sched_param realtime{};
     realtime.sched_priority = 50;
     const auto isRealtime = pthread_setschedparam (pthread_self(), SCHED_FIFO, &realtime) == 0;
 
@@ -144,7 +144,7 @@ void BM_SpectrumCycleDuringResolutionSwitches (benchmark::State& state)
         state.ResumeTiming();
     }
 
-    sched_param normal {};
+    sched_param normal{};
     pthread_setschedparam (pthread_self(), SCHED_OTHER, &normal);
 
     e.engine.stopThread (500);

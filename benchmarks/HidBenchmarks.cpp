@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "hardware/SimulatedUnit.h"
+#include "doubles/SimulatedUnit.h"
 
 #include <pthread.h>
 #include <time.h>
@@ -10,7 +10,8 @@ namespace
 class BenchHidManager : public juce::HidManager
 {
 public:
-    explicit BenchHidManager (std::shared_ptr<juce::SimulatedHidBus> bus) : juce::HidManager ("bench HID thread")
+    explicit BenchHidManager (std::shared_ptr<juce::SimulatedHidBus> bus)
+        : juce::HidManager ("bench HID thread")
     {
         io = std::make_unique<juce::HidIO> (*this, (juce::uint16) 0x04d8, (juce::uint16) 0xf080, bus->createBackend());
         startThread();
@@ -21,12 +22,12 @@ public:
     /** CPU seconds the HID thread has used so far. */
     double threadCpuSeconds()
     {
-        clockid_t clock {};
+        clockid_t clock{};
 
         if (pthread_getcpuclockid ((pthread_t) getThreadId(), &clock) != 0)
             return 0.0;
 
-        timespec ts {};
+        timespec ts{};
         clock_gettime (clock, &ts);
         return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
     }

@@ -5,7 +5,7 @@
 
 namespace
 {
-/** The grain texture of a panel at the editor's internal size (5328 x 788 * pixels, three draws each). */
+/** The grain texture of a panel at the editor's internal size (5328 x 788 pixels, three draws each). */
 void BM_RenderPanelTexture (benchmark::State& state)
 {
     for (auto _ : state)
@@ -13,7 +13,7 @@ void BM_RenderPanelTexture (benchmark::State& state)
 }
 BENCHMARK (BM_RenderPanelTexture)->Unit (benchmark::kMillisecond);
 
-/** One widget's cached picture set, rendered from scratch at the editor's * internal size. */
+/** One widget's cached picture set, rendered from scratch at the editor's internal size. */
 template <class Widget, typename... Args>
 void renderFromScratch (benchmark::State& state, juce::Rectangle<int> bounds, Args&... args)
 {

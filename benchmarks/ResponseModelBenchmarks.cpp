@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "analyser/ZveqFilterSpectralPlot.h"
+#include "analyser/ZveqFilterBinPlot.h"
 #include "chart/TormelStructCPP.h"
 #include "plugin/Main.h"
 

@@ -93,6 +93,25 @@ void ChartHandle::nonAutomatableParamValueChanged (int id, juce::var value)
     }
 }
 
+void ChartHandle::leaveView()
+{
+    if (isDragging)
+    {
+        skipNextDrag = false;
+        performDragEnd();
+        isDragging = false;
+    }
+
+    if (valueBox == nullptr)
+        return;
+
+    for (int i = 0; i < valueBox->getNumLines(); ++i)
+        if (auto* line = valueBox->getLine (i))
+            line->hideEditor (true);
+
+    valueBox->setVisible (false);
+}
+
 void ChartHandle::updateGraphAlphaColour()
 {
     int state = 0;

@@ -45,6 +45,11 @@ public:
     virtual void wheelMoved (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
     virtual void paintHandle2 (juce::Graphics& g);
 
+    /** Ends a drag under way as a release would (the last value published and applied, gestures and
+        audition closed) and hides the value box, dropping what a line of it was being typed. For the
+        channel switch, before the handle's channel goes out of view and stops listening. */
+    void leaveView();
+
     /** Works out the display state from the flags and, when it changed, aims the fade at its alphas. */
     void updateGraphAlphaColour();
     void setChartSize (int width, int height);

@@ -21,7 +21,7 @@ public:
 
     void nonAutomatableParamValueChanged (int id, juce::var value) override;
 
-    /** The number of lit LEDs for a level in dB: 0 at -16 dB and below (and for * NaN), all at +24 dB and above. */
+    /** The number of lit LEDs for a level in dB: 0 at -16 dB and below (and for NaN), all at +24 dB and above. */
     static size_t litCountForLevel (double level, int numberOfLeds) noexcept;
 
     static constexpr juce::int64 backgroundImageKey = 22;

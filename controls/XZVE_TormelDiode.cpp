@@ -24,7 +24,8 @@ constexpr juce::uint32 lensOff[] = { 0xFF49020F, 0xFF992133, 0xFFBB1018, 0xFF4B0
 
 juce::ColourGradient conicalStops (const juce::uint32 (&colours)[6], const float (&positions)[5], float w2, float h2)
 {
-    juce::ColourGradient gradient (juce::Colour (colours[0]), 0.0f, 0.0f, juce::Colour (colours[0]), w2, h2, true);
+    const juce::Colour outer (colours[0]);
+    juce::ColourGradient gradient (outer, 0.0f, 0.0f, outer, w2, h2, true);
 
     for (int i = 0; i < 5; ++i)
         gradient.addColour (positions[i], juce::Colour (colours[i + 1]));

@@ -195,6 +195,8 @@ void ZVEq_Encoder::addPictogramsTo (juce::Component& parent)
             icon->setVisible (true);
 
         parent.addChildComponent (icon);
+        // A click on an icon sets the knob and is, like the name label, also a press on the panel.
+        icon->addMouseListener (&parent, true);
     }
 }
 

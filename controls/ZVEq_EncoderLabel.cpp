@@ -2,7 +2,8 @@
 
 #include "controls/GuiTheme.h"
 
-ZVEq_EncoderLabel::ZVEq_EncoderLabel() : textColour (GuiTheme::labelColour)
+ZVEq_EncoderLabel::ZVEq_EncoderLabel()
+    : textColour (GuiTheme::labelColour)
 {
 }
 
@@ -41,7 +42,7 @@ void ZVEq_EncoderLabel::mouseEnter (const juce::MouseEvent& e)
 
 void ZVEq_EncoderLabel::mouseExit (const juce::MouseEvent& e)
 {
-    if (owner != nullptr && ! skipNextExit)
+    if (owner != nullptr && !skipNextExit)
         owner->mouseExit (e);
 
     skipNextExit = false;

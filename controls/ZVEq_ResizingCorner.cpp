@@ -21,8 +21,7 @@ QK_MyResizableCornerComponent::QK_MyResizableCornerComponent (juce::Component* c
     setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor);
 
     if (paramsManager != nullptr)
-        paramsManager->addNonAutomatableParamListener (this, ParamData::MOUSE_OVER_EDITOR,
-                                                       juce::QkParamsManager::noInitialValue);
+        paramsManager->addNonAutomatableParamListener (this, ParamData::MOUSE_OVER_EDITOR, juce::QkParamsManager::noInitialValue);
 }
 
 QK_MyResizableCornerComponent::~QK_MyResizableCornerComponent()
@@ -36,9 +35,7 @@ void QK_MyResizableCornerComponent::setFixedAspectRatio (double ratio)
     constrainer.setFixedAspectRatio (ratio > 0.0 ? ratio : 0.0);
 }
 
-void QK_MyResizableCornerComponent::setSizeAndLimits (const int& newDefaultWidth, const int& newDefaultHeight,
-                                                      const int& minWidth, const int& minHeight,
-                                                      const int& maxWidth, const int& maxHeight)
+void QK_MyResizableCornerComponent::setSizeAndLimits (const int& newDefaultWidth, const int& newDefaultHeight, const int& minWidth, const int& minHeight, const int& maxWidth, const int& maxHeight)
 {
     defaultWidth = newDefaultWidth;
     defaultHeight = newDefaultHeight;
@@ -76,7 +73,7 @@ void QK_MyResizableCornerComponent::mouseDown (const juce::MouseEvent& e)
 
 void QK_MyResizableCornerComponent::mouseDrag (const juce::MouseEvent& e)
 {
-    if (component == nullptr || paramsManager == nullptr || ! dragStartValid)
+    if (component == nullptr || paramsManager == nullptr || !dragStartValid)
         return;
 
     const auto newWidth = juce::roundToInt (e.position.x - e.mouseDownPosition.x) + dragStartBounds.getWidth();
@@ -92,8 +89,7 @@ void QK_MyResizableCornerComponent::mouseDrag (const juce::MouseEvent& e)
 
     const auto newHeight = juce::roundToInt (e.position.y - e.mouseDownPosition.y) + dragStartBounds.getHeight();
     constrainer.setBoundsForComponent (component.get(),
-                                       { dragStartBounds.getX(), dragStartBounds.getY(),
-                                         juce::jmax (0, newWidth), juce::jmax (0, newHeight) },
+                                       { dragStartBounds.getX(), dragStartBounds.getY(), juce::jmax (0, newWidth), juce::jmax (0, newHeight) },
                                        false,
                                        false,
                                        true,
@@ -113,7 +109,7 @@ bool QK_MyResizableCornerComponent::hitTest (int x, int y)
 
 void QK_MyResizableCornerComponent::paint (juce::Graphics& g)
 {
-    if (! mouseOverEditor.load())
+    if (!mouseOverEditor.load())
         return;
 
     g.setColour (GuiTheme::labelColour);

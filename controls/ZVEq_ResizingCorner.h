@@ -36,9 +36,10 @@ public:
     void setFixedAspectRatio (double ratio);
 
     /** Sets the design size at scale 1 and the size limits, from which the scale limits follow. */
-    void setSizeAndLimits (const int& defaultWidth, const int& defaultHeight, const int& minWidth, const int& minHeight,
-                           const int& maxWidth, const int& maxHeight);
+    void setSizeAndLimits (const int& defaultWidth, const int& defaultHeight, const int& minWidth, const int& minHeight, const int& maxWidth, const int& maxHeight);
 
+    int getDefaultWidth() const noexcept { return defaultWidth; }
+    int getDefaultHeight() const noexcept { return defaultHeight; }
     float getMinScale() const noexcept { return minScale; }
     float getMaxScale() const noexcept { return maxScale; }
     QK_ComponentBoundsConstrainer& getConstrainer() noexcept { return constrainer; }
@@ -61,7 +62,7 @@ private:
     juce::QkParamsManager* paramsManager = nullptr;
     juce::Rectangle<int> dragStartBounds;
     juce::Path cornerPath;
-    std::atomic<bool> mouseOverEditor { false };
+    std::atomic<bool> mouseOverEditor{ false };
 
     // A drag rescales only after a plain press has taken fresh start bounds, so the drag that follows a
     // reset press cannot undo the reset from stale bounds.

@@ -11,20 +11,20 @@ using namespace ParamData;
 //==============================================================================
 juce::TextEditor* SliderValueTextBox::createEditorComponent()
 {
-    auto* editor = new juce::TextEditor (getName());
-    editor->setLookAndFeel (&getLookAndFeel());
-    editor->applyFontToAllText (getLookAndFeel().getLabelFont (*this));
-    copyAllExplicitColoursTo (*editor);
+    auto* textEditor = new juce::TextEditor (getName());
+    textEditor->setLookAndFeel (&getLookAndFeel());
+    textEditor->applyFontToAllText (getLookAndFeel().getLabelFont (*this));
+    copyAllExplicitColoursTo (*textEditor);
 
-    editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    editor->setColour (juce::TextEditor::textColourId, juce::Colours::black);
-    editor->setColour (juce::TextEditor::highlightColourId, juce::Colour (0xFFA9CCDB));
-    editor->setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::black);
-    editor->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    editor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    editor->setColour (juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
-    editor->setJustification (juce::Justification::centred);
-    return editor;
+    textEditor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    textEditor->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    textEditor->setColour (juce::TextEditor::highlightColourId, juce::Colour (0xFFA9CCDB));
+    textEditor->setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::black);
+    textEditor->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    textEditor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    textEditor->setColour (juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
+    textEditor->setJustification (juce::Justification::centred);
+    return textEditor;
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -331,12 +332,10 @@ void XZVE_DspEq<SampleType>::prepareToPlay (double sampleRate, int blockSize)
         gain.countdown = 0;
 
         for (auto& glide : glides[channel])
-            for (auto* coefficients : { &glide.g, &glide.h, &glide.gPlusR2 })
-                coefficients->assign ((size_t) preparedBlockSize, 0.0);
+            glide.prepare (preparedBlockSize);
     }
 
     filterInput.setSize (numChannels, preparedBlockSize);
-    glideRows.assign ((size_t) (preparedBlockSize + qk::dspeq::WavefrontLanes::delayPerSlot * (qk::dspeq::WavefrontLanes::numSlots - 1)) * qk::dspeq::WavefrontLanes::rowSize, 0.0);
 }
 
 template <typename SampleType>
@@ -511,9 +510,10 @@ void XZVE_DspEq<SampleType>::computeGlide (FilterView filter, GlideCoefficients&
             gPlusR2 = g + r2;
         }
 
-        out.g[(size_t) i] = g;
-        out.h[(size_t) i] = h;
-        out.gPlusR2[(size_t) i] = gPlusR2;
+        auto* triple = out.at (i);
+        triple[0] = g;
+        triple[1] = h;
+        triple[2] = gPlusR2;
     }
 
     // Both stages follow the glide whatever the slope, so that a later slope change starts from it.
@@ -530,7 +530,7 @@ void XZVE_DspEq<SampleType>::processChannel (int channel, SampleType* data, int 
         const double* g;
         const double* h;
         const double* gPlusR2;
-        size_t stride; // 1 while gliding, 0 for the stage's own coefficients
+        size_t stride; // one triple while gliding, 0 for the stage's own coefficients
     };
 
     Link links[4];
@@ -546,7 +546,7 @@ void XZVE_DspEq<SampleType>::processChannel (int channel, SampleType* data, int 
             auto* stage = k == 0 ? &filter.stage1 : &filter.stage2;
 
             if (const auto* coefficients = glide[f])
-                links[numLinks++] = { stage, coefficients->g.data(), coefficients->h.data(), coefficients->gPlusR2.data(), 1 };
+                links[numLinks++] = { stage, coefficients->at (0), coefficients->at (0) + 1, coefficients->at (0) + 2, GlideCoefficients::tripleSize };
             else
                 links[numLinks++] = { stage, &stage->g, &stage->h, &stage->gPlusR2, 0 };
         }
@@ -767,48 +767,43 @@ void XZVE_DspEq<SampleType>::processBothChannels (SampleType* left, SampleType* 
                 }
             }
 
-            const double* rows = nullptr;
+            qk::dspeq::GlideLanes glideLanes;
 
-            if (anyGlide && numSamples > 0)
+            if (anyGlide)
             {
-                // Row t holds, for each lane, the coefficients of the sample that lane works on in
-                // iteration t; iterations outside the block repeat the nearest sample's.
-                constexpr int skew = WavefrontLanes::delayPerSlot;
-                const int numRows = numSamples + skew * (numSlots - 1);
-
+                // A lane reads its triple of iteration t from sample t - delayPerSlot x slot of its stage's
+                // glide; a lane that stands still (or runs no stage) reads its own triple all block.
                 for (int channel = 0; channel < numChannels; ++channel)
                 {
-                    for (int slot = 0; slot < numSlots; ++slot)
+                    for (int slot = 0; slot < WavefrontLanes::numSlots; ++slot)
                     {
-                        const int k = slot - (numSlots - lengths[channel]);
+                        const int k = slot < numSlots ? slot - (numSlots - lengths[channel]) : -1;
                         const int lane = 2 * slot + channel;
-                        auto* column = glideRows.data() + lane;
+                        auto* steady = glideLanes.steady[lane];
+                        const auto* coefficients = k >= 0 ? chainGlides[channel][k] : nullptr;
 
-                        if (k < 0)
+                        if (coefficients != nullptr)
                         {
-                            for (int t = 0; t < numRows; ++t, column += WavefrontLanes::rowSize)
-                                column[0] = column[WavefrontLanes::numLanes] = column[2 * WavefrontLanes::numLanes] = 0.0;
-
+                            glideLanes.address[lane] = (long long) reinterpret_cast<std::uintptr_t> (coefficients->at (-WavefrontLanes::delayPerSlot * slot));
+                            glideLanes.stride[lane] = (long long) (GlideCoefficients::tripleSize * sizeof (double));
                             continue;
                         }
 
-                        const auto& stage = *chains[channel][k];
-                        const auto* coefficients = chainGlides[channel][k];
-
-                        for (int t = 0; t < numRows; ++t, column += WavefrontLanes::rowSize)
+                        if (k >= 0)
                         {
-                            const auto i = (size_t) juce::jlimit (0, numSamples - 1, t - skew * slot);
-                            column[0] = coefficients != nullptr ? coefficients->g[i] : stage.g;
-                            column[WavefrontLanes::numLanes] = coefficients != nullptr ? coefficients->h[i] : stage.h;
-                            column[2 * WavefrontLanes::numLanes] = coefficients != nullptr ? coefficients->gPlusR2[i] : stage.gPlusR2;
+                            const auto& stage = *chains[channel][k];
+                            steady[0] = stage.g;
+                            steady[1] = stage.h;
+                            steady[2] = stage.gPlusR2;
                         }
+
+                        glideLanes.address[lane] = (long long) reinterpret_cast<std::uintptr_t> (steady);
+                        glideLanes.stride[lane] = 0;
                     }
                 }
-
-                rows = glideRows.data();
             }
 
-            wavefront (lanes, left, right, numSamples, numSlots, lengths[0] != lengths[1], rows);
+            wavefront (lanes, left, right, numSamples, numSlots, lengths[0] != lengths[1], anyGlide ? &glideLanes : nullptr);
 
             for (int channel = 0; channel < numChannels; ++channel)
             {
@@ -958,8 +953,16 @@ void XZVE_DspEq<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer
             applyGain (channel, data[channel], numSamples);
         }
 
+        // Both channels steady without stages (filters off) need nothing more; checked here so that the
+        // common case does not pay for entering the kernels' frame.
+        const bool idle = !(hpfProcess[0].ramp || hpfProcess[1].ramp || lpfProcess[0].ramp || lpfProcess[1].ramp)
+                          && hpfProcess[0].stages + hpfProcess[1].stages + lpfProcess[0].stages + lpfProcess[1].stages == 0;
+
         if (channels == numChannels)
-            processBothChannels (data[0], data[1], numSamples);
+        {
+            if (!idle)
+                processBothChannels (data[0], data[1], numSamples);
+        }
         else
             processChannels (data, channels, numSamples);
     }

@@ -175,11 +175,19 @@ private:
     void consumeFrequency (FilterView filter) noexcept;
     void applyGain (int channel, SampleType* data, int numSamples) noexcept;
 
-    /** One channel, one sample at a time; the only path for a gliding filter. */
-    /** One filter's coefficients for each sample of a block while it glides (prepared block size). */
+    /** One filter's coefficients for each sample of a block while it glides: a triple { g, h, gPlusR2 } per
+        sample of the prepared block size, with room on either side for the triples the wavefront's lanes
+        read before their first sample and after their last. */
     struct GlideCoefficients
     {
-        std::vector<double> g, h, gPlusR2;
+        static constexpr int margin = qk::dspeq::WavefrontLanes::maxDelay;
+        static constexpr int tripleSize = qk::dspeq::GlideLanes::tripleSize;
+
+        std::vector<double> triples;
+
+        void prepare (int blockSize) { triples.assign ((size_t) (blockSize + 2 * margin) * tripleSize, 0.0); }
+        double* at (int i) noexcept { return triples.data() + (size_t) (margin + i) * tripleSize; }
+        const double* at (int i) const noexcept { return triples.data() + (size_t) (margin + i) * tripleSize; }
     };
 
     /** [channel][0 high-pass, 1 low-pass]: a gliding filter's coefficients for the block, or nullptr. */
@@ -208,8 +216,6 @@ private:
     juce::AudioBuffer<SampleType> filterInput;
     /** [channel][0 high-pass, 1 low-pass] */
     GlideCoefficients glides[numChannels][2];
-    /** A gliding block's coefficients as the wavefront kernel reads them, one row per iteration. */
-    std::vector<double> glideRows;
     double hpfRequestedCutoff[numChannels]{ 10.0, 10.0 };
     double lpfRequestedCutoff[numChannels]{ 22000.0, 22000.0 };
 

@@ -1,5 +1,7 @@
 #include "XZVE_DspEqManager.h"
 
+#include <thread>
+
 using namespace ParamData;
 
 namespace
@@ -24,6 +26,16 @@ XZVE_DspEqManager::XZVE_DspEqManager (ZVEqParamsManager& manager, XZVE_DspEq<flo
 {
     auditionFilter[0].store (AUDITION_OFF);
     auditionFilter[1].store (AUDITION_OFF);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        for (int which = 0; which < numFollowed; ++which)
+        {
+            auto& f = followed[channel][which];
+            f.hostParameter = paramsManager.getHostParameter (followedId (channel, which));
+            f.seenSerial = f.hostParameter != nullptr ? f.hostParameter->getHostValueSerial() : 0;
+        }
+    }
 
     for (auto id : followedNonAutomatableIds)
         paramsManager.addNonAutomatableParamListener (this, id, juce::QkParamsManager::sendInitialValue);
@@ -128,6 +140,78 @@ void XZVE_DspEqManager::writeHiBoostBand (int channel, double frequency, double 
 }
 
 //==============================================================================
+int XZVE_DspEqManager::followedId (int channel, int which) noexcept
+{
+    constexpr int firstIds[numFollowed] = { DSP_HPF_FREQUENCY_CH1, DSP_HPF_SLOPE_CH1, DSP_LPF_FREQUENCY_CH1, DSP_LPF_SLOPE_CH1 };
+    return firstIds[which] + channel;
+}
+
+void XZVE_DspEqManager::writeFollowedValue (int channel, int which, double v) noexcept
+{
+    switch (which)
+    {
+        case 0:
+            writeHpfFrequency (channel, v);
+            break;
+        case 1:
+            writeHpfSlope (channel, slopeIndex (followedId (channel, which), v));
+            break;
+        case 2:
+            writeLpfFrequency (channel, v);
+            break;
+        default:
+            writeLpfSlope (channel, slopeIndex (followedId (channel, which), v));
+            break;
+    }
+}
+
+void XZVE_DspEqManager::followHostValues() noexcept
+{
+    // Raised before the audition bands are read: a band that starts meanwhile waits for the end of this
+    // (see nonAutomatableParamValueChanged), so its targets are never overwritten by normal ones.
+    followingHostValues.store (true);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        if (auditionFilter[channel].load() != AUDITION_OFF)
+            continue;
+
+        bool changed = false;
+
+        for (int which = 0; which < numFollowed; ++which)
+        {
+            auto& f = followed[channel][which];
+
+            if (f.hostParameter == nullptr)
+                continue;
+
+            const auto serial = f.hostParameter->getHostValueSerial();
+            const auto recheck = f.recheck.exchange (false);
+
+            if (serial == f.seenSerial && !recheck)
+                continue;
+
+            f.seenSerial = serial;
+            writeFollowedValue (channel, which, f.hostParameter->getRange().convertFrom0to1 ((double) f.hostParameter->getValue()));
+            changed = true;
+        }
+
+        if (changed)
+            markChannel (channel);
+    }
+
+    followingHostValues.store (false);
+}
+
+void XZVE_DspEqManager::recheckFollowedValue (int channel, int which, double modelValue)
+{
+    auto& f = followed[channel][which];
+
+    if (f.hostParameter != nullptr && f.hostParameter->getValue() != f.hostParameter->normalisedFromReal (modelValue))
+        f.recheck.store (true);
+}
+
+//==============================================================================
 void XZVE_DspEqManager::nonAutomatableParamValueChanged (int id, juce::var newValue)
 {
     if (id != FILTER_AUDITION_LEFT && id != FILTER_AUDITION_RIGHT)
@@ -140,6 +224,12 @@ void XZVE_DspEqManager::nonAutomatableParamValueChanged (int id, juce::var newVa
         return;
 
     auditionFilter[channel].store (band);
+
+    // A band's targets must not be overwritten by normal ones the audio thread is writing right now.
+    if (band != AUDITION_OFF)
+        while (followingHostValues.load())
+            std::this_thread::yield();
+
     applyAudition (channel, band);
 }
 
@@ -157,6 +247,9 @@ void XZVE_DspEqManager::applyAudition (int channel, int band)
             writeHpfSlope (channel, slopeIndex (hpfSlopeId, value (hpfSlopeId)));
             writeLpfFrequency (channel, value (lpfFrequencyId));
             writeLpfSlope (channel, slopeIndex (lpfSlopeId, value (lpfSlopeId)));
+
+            for (int which = 0; which < numFollowed; ++which)
+                recheckFollowedValue (channel, which, value (followedId (channel, which)));
 
             for (int c = 0; c < numChannels; ++c)
                 setMuted (c, false);
@@ -216,6 +309,25 @@ void XZVE_DspEqManager::applyAudition (int channel, int band)
 }
 
 //==============================================================================
+void XZVE_DspEqManager::paramValueChanged (AutomatableParamListener* source, int id, float newValue)
+{
+    if (source == this)
+        return;
+
+    // A host write to a followed value of a channel in normal mode has reached the filters from the audio
+    // thread already, with the host's latest value; the model's copy may be older by now.
+    if (source != nullptr)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int which = 0; which < numFollowed; ++which)
+                if (followedId (channel, which) == id && source == followed[channel][which].hostParameter
+                    && auditionFilter[channel].load() == AUDITION_OFF)
+                    return;
+    }
+
+    paramValueChanged (id, newValue);
+}
+
 void XZVE_DspEqManager::paramValueChanged (int id, float newValue)
 {
     const auto v = (double) newValue;
@@ -311,6 +423,7 @@ void XZVE_DspEqManager::paramValueChanged (int id, float newValue)
             else if (band == AUDITION_OFF)
             {
                 writeHpfFrequency (channel, v);
+                recheckFollowedValue (channel, 0, v);
             }
             else
             {
@@ -328,6 +441,7 @@ void XZVE_DspEqManager::paramValueChanged (int id, float newValue)
             else if (band == AUDITION_OFF)
             {
                 writeHpfSlope (channel, slopeIndex (id, v));
+                recheckFollowedValue (channel, 1, v);
             }
             else
             {
@@ -345,6 +459,7 @@ void XZVE_DspEqManager::paramValueChanged (int id, float newValue)
             else if (band == AUDITION_OFF)
             {
                 writeLpfFrequency (channel, v);
+                recheckFollowedValue (channel, 2, v);
             }
             else
             {
@@ -362,6 +477,7 @@ void XZVE_DspEqManager::paramValueChanged (int id, float newValue)
             else if (band == AUDITION_OFF)
             {
                 writeLpfSlope (channel, slopeIndex (id, v));
+                recheckFollowedValue (channel, 3, v);
             }
             else
             {

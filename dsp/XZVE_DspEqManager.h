@@ -22,9 +22,16 @@ public:
     XZVE_DspEqManager (ZVEqParamsManager& paramsManager, XZVE_DspEq<float>& dspEq);
     ~XZVE_DspEqManager() override;
 
-    using juce::QkParamsManager::AutomatableParamListener::paramValueChanged;
+    void paramValueChanged (AutomatableParamListener* source, int id, float value) override;
     void paramValueChanged (int id, float value) override;
     void nonAutomatableParamValueChanged (int id, juce::var value) override;
+
+    /** Audio thread, at the start of each block: a channel in normal mode takes the host's latest DSP HPF
+        and LPF FREQUENCY and SLOPE straight from the host parameters, so that automation reaches the
+        filters at the block it changes, also in an offline render that runs far ahead of the message
+        thread. Changes made in the model (editor, unit, snapshots) still arrive through the message
+        thread. Lock-free; allocates nothing. */
+    void followHostValues() noexcept;
 
     ZVEqParamsManager& paramsManager;
     XZVE_DspEq<float>& dspEq;
@@ -34,6 +41,29 @@ public:
 
 private:
     static constexpr int numChannels = 2;
+
+    /** The values the audio thread takes from the host, per channel: HPF FREQUENCY, HPF SLOPE, LPF
+        FREQUENCY, LPF SLOPE. */
+    static constexpr int numFollowed = 4;
+
+    struct FollowedValue
+    {
+        juce::QkDawParameter* hostParameter = nullptr;
+        juce::uint32 seenSerial = 0;        // audio thread only
+        std::atomic<bool> recheck{ false }; // set on the message thread, taken by the audio thread
+    };
+
+    FollowedValue followed[numChannels][numFollowed];
+
+    /** Raised while the audio thread may write targets of a channel in normal mode. */
+    std::atomic<bool> followingHostValues{ false };
+
+    static int followedId (int channel, int which) noexcept;
+    void writeFollowedValue (int channel, int which, double value) noexcept;
+
+    /** Message thread, after writing a normal-mode target from the model: when the host parameter holds
+        another value (a host write the model has not taken yet), the audio thread takes that one again. */
+    void recheckFollowedValue (int channel, int which, double modelValue);
 
     double value (int id) const;
     static double snap (int id, double v);

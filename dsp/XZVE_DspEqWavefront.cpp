@@ -85,10 +85,22 @@ namespace
         float* left;
         float* right;
         int numSamples;
-        const double* rows; // gliding: the coefficients of every iteration
 
-        QK_WAVEFRONT_INLINE void load (const WavefrontLanes& lanes) noexcept
+        // Gliding: where each lane reads its next triple of coefficients, and how far it moves on.
+        const char* glideAt[numLanes];
+        long long glideStride[numLanes];
+
+        QK_WAVEFRONT_INLINE void load (const WavefrontLanes& lanes, const GlideLanes* glide) noexcept
         {
+            if constexpr (gliding)
+            {
+                for (std::size_t lane = 0; lane < numLanes; ++lane)
+                {
+                    glideAt[lane] = reinterpret_cast<const char*> (glide->address[lane]);
+                    glideStride[lane] = glide->stride[lane];
+                }
+            }
+
 #pragma GCC unroll 4
             for (std::size_t v = 0; v < numVectors; ++v)
             {
@@ -149,14 +161,14 @@ namespace
 
             if constexpr (gliding)
             {
-                const double* row = rows + (std::size_t) t * WavefrontLanes::rowSize;
-
-#pragma GCC unroll 4
-                for (std::size_t v = 0; v < numVectors; ++v)
+#pragma GCC unroll 8
+                for (std::size_t lane = 0; lane < numLanes; ++lane)
                 {
-                    std::memcpy (&g[v], row + v * width, sizeof (D));
-                    std::memcpy (&h[v], row + WavefrontLanes::numLanes + v * width, sizeof (D));
-                    std::memcpy (&gPlusR2[v], row + 2 * WavefrontLanes::numLanes + v * width, sizeof (D));
+                    const auto* triple = reinterpret_cast<const double*> (glideAt[lane]);
+                    g[lane / width][lane % width] = triple[0];
+                    h[lane / width][lane % width] = triple[1];
+                    gPlusR2[lane / width][lane % width] = triple[2];
+                    glideAt[lane] += glideStride[lane];
                 }
             }
 
@@ -236,64 +248,63 @@ namespace
     };
 
     template <int K, int numSlots, bool padded, bool gliding>
-    QK_WAVEFRONT_INLINE void runSlots (WavefrontLanes& lanes, float* left, float* right, int numSamples, const double* rows) noexcept
+    QK_WAVEFRONT_INLINE void runSlots (WavefrontLanes& lanes, float* left, float* right, int numSamples, const GlideLanes* glide) noexcept
     {
         Wavefront<K, numSlots, padded, gliding> wavefront;
         wavefront.left = left;
         wavefront.right = right;
         wavefront.numSamples = numSamples;
-        wavefront.rows = rows;
-        wavefront.load (lanes);
+        wavefront.load (lanes, glide);
         wavefront.run();
         wavefront.store (lanes);
     }
 
     template <int K, bool gliding>
-    QK_WAVEFRONT_INLINE void runGlidingOrNot (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const double* rows) noexcept
+    QK_WAVEFRONT_INLINE void runGlidingOrNot (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const GlideLanes* glide) noexcept
     {
         switch (numSlots * 2 + (padded ? 1 : 0))
         {
             case 2:
-                return runSlots<K, 1, false, gliding> (lanes, left, right, numSamples, rows);
+                return runSlots<K, 1, false, gliding> (lanes, left, right, numSamples, glide);
             case 3:
-                return runSlots<K, 1, true, gliding> (lanes, left, right, numSamples, rows);
+                return runSlots<K, 1, true, gliding> (lanes, left, right, numSamples, glide);
             case 4:
-                return runSlots<K, 2, false, gliding> (lanes, left, right, numSamples, rows);
+                return runSlots<K, 2, false, gliding> (lanes, left, right, numSamples, glide);
             case 5:
-                return runSlots<K, 2, true, gliding> (lanes, left, right, numSamples, rows);
+                return runSlots<K, 2, true, gliding> (lanes, left, right, numSamples, glide);
             case 6:
-                return runSlots<K, 3, false, gliding> (lanes, left, right, numSamples, rows);
+                return runSlots<K, 3, false, gliding> (lanes, left, right, numSamples, glide);
             case 7:
-                return runSlots<K, 3, true, gliding> (lanes, left, right, numSamples, rows);
+                return runSlots<K, 3, true, gliding> (lanes, left, right, numSamples, glide);
             case 8:
-                return runSlots<K, 4, false, gliding> (lanes, left, right, numSamples, rows);
+                return runSlots<K, 4, false, gliding> (lanes, left, right, numSamples, glide);
             case 9:
-                return runSlots<K, 4, true, gliding> (lanes, left, right, numSamples, rows);
+                return runSlots<K, 4, true, gliding> (lanes, left, right, numSamples, glide);
             default:
                 return;
         }
     }
 
     template <int K>
-    QK_WAVEFRONT_INLINE void runKernel (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const double* rows) noexcept
+    QK_WAVEFRONT_INLINE void runKernel (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const GlideLanes* glide) noexcept
     {
         if (numSamples <= 0)
             return;
 
-        if (rows != nullptr)
-            runGlidingOrNot<K, true> (lanes, left, right, numSamples, numSlots, padded, rows);
+        if (glide != nullptr)
+            runGlidingOrNot<K, true> (lanes, left, right, numSamples, numSlots, padded, glide);
         else
-            runGlidingOrNot<K, false> (lanes, left, right, numSamples, numSlots, padded, rows);
+            runGlidingOrNot<K, false> (lanes, left, right, numSamples, numSlots, padded, glide);
     }
 
-    __attribute__ ((target ("avx2"))) void kernel256 (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const double* rows)
+    __attribute__ ((target ("avx2"))) void kernel256 (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const GlideLanes* glide)
     {
-        runKernel<2> (lanes, left, right, numSamples, numSlots, padded, rows);
+        runKernel<2> (lanes, left, right, numSamples, numSlots, padded, glide);
     }
 
-    __attribute__ ((target ("avx512f,avx512dq,avx512vl"))) void kernel512 (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const double* rows)
+    __attribute__ ((target ("avx512f,avx512dq,avx512vl"))) void kernel512 (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const GlideLanes* glide)
     {
-        runKernel<4> (lanes, left, right, numSamples, numSlots, padded, rows);
+        runKernel<4> (lanes, left, right, numSamples, numSlots, padded, glide);
     }
 } // namespace
 

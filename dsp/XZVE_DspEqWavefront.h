@@ -23,20 +23,32 @@ struct alignas (64) WavefrontLanes
     static constexpr int numSlots = 4;
     static constexpr int numLanes = 2 * numSlots;
     static constexpr int delayPerSlot = 3; // iteration t runs slot k on sample t - delayPerSlot * k
-    /** A gliding block's coefficients for one iteration: g, h and gPlusR2 of every lane. */
-    static constexpr int rowSize = 3 * numLanes;
+    /** How many iterations the last slot runs behind the first. */
+    static constexpr int maxDelay = delayPerSlot * (numSlots - 1);
 
     double g[numLanes]{}, h[numLanes]{}, gPlusR2[numLanes]{}, s1[numLanes]{}, s2[numLanes]{};
     long long highpass[numLanes]{};
     long long passThrough[numLanes]{};
 };
 
+/** A gliding block's coefficients as the lanes read them: each lane reads a triple { g, h, gPlusR2 } per
+    iteration from the address `address` moved on by `stride` bytes per iteration (one triple for a
+    gliding stage, 0 for one whose coefficients stand still). Slot k starts delayPerSlot x k triples before
+    its first sample's and ends as many after its last: those triples are read, never used. */
+struct alignas (64) GlideLanes
+{
+    static constexpr int tripleSize = 3;
+
+    long long address[WavefrontLanes::numLanes]{};
+    long long stride[WavefrontLanes::numLanes]{};
+    /** Where a lane whose coefficients stand still reads them. */
+    double steady[WavefrontLanes::numLanes][tripleSize]{};
+};
+
 /** Runs `numSlots` slots (1 .. 4) over a block of both channels in place and leaves the updated states in
-    `lanes`. `padded` says that some lane is pass-through. With `rows` (numSamples + delayPerSlot x
-    (numSlots - 1) rows of rowSize), the coefficients come from the row of each iteration instead of
-    `lanes`: a row holds, for each lane, those of the sample that lane works on then. Audio thread;
-    allocates nothing. */
-using WavefrontKernel = void (*) (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const double* rows);
+    `lanes`. `padded` says that some lane is pass-through. With `glide`, the coefficients of every
+    iteration come from there instead of `lanes`. Audio thread; allocates nothing. */
+using WavefrontKernel = void (*) (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const GlideLanes* glide);
 
 /** The widest kernel this processor runs (a 512-bit or 256-bit version, same results), or nullptr when
     it has neither. */

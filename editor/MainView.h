@@ -22,7 +22,7 @@ class ZVEqPluginInstance;
 class MainView : public juce::Component, public juce::QkParamsManager::NonAutomatableParamListener
 {
 public:
-    /** Greys a panel out; never takes a click, so the controls under it keep * working. */
+    /** Greys a panel out; never takes a click, so the controls under it keep working. */
     class OverlayComp : public juce::Component
     {
     public:
@@ -71,7 +71,7 @@ public:
     Pirno_Logo valveLogo;
     OverlayComp overlay;
 
-    /** Renders the grain texture for a panel of this size: the same pixels in * every run and process. */
+    /** Renders the grain texture for a panel of this size: the same pixels in every run and process. */
     static juce::Image renderTexture (int width, int height);
 
 private:

@@ -1,7 +1,7 @@
 #include "HidBridgeChannel.h"
 
 #include "HidManager.h"
-#include "plugin/Main.h"
+#include "plugin/ParamsManager.h"
 
 using namespace ParamData;
 
@@ -46,9 +46,15 @@ void ZVEqHidBridgeHeader::hidDeviceReceiveCallback (char* report, int length, ch
         case revertRequested:
             if (hasCapturedFrame)
             {
-                // The captured settings go to the unit; the channels take them over from its next reports.
+                // The captured settings go to the unit, and each channel takes its own part of them as
+                // what the unit now holds.
                 std::memcpy (reply, capturedFrame.data(), HidFrame::size);
                 finishReply (reply, replyLength);
+
+                for (auto* bridge : channelBridge)
+                    if (bridge != nullptr)
+                        bridge->takeRevertedFrame (capturedFrame.data());
+
                 next = revertSent;
                 break;
             }
@@ -89,7 +95,7 @@ void ZVEqHidBridgeHeader::hidDeviceReceiveCallback (char* report, int length, ch
         lastSendTime = now;
         hasSent = true;
     }
-    else if (! hasSent || now - lastSendTime > HidBridgeTiming::keepAliveMs)
+    else if (!hasSent || now - lastSendTime > HidBridgeTiming::keepAliveMs)
     {
         std::memset (reply, 0, HidFrame::size);
         replyLength = HidFrame::size;
@@ -105,12 +111,13 @@ void ZVEqHidBridgeHeader::hidConnectionCallback (bool connected)
             bridge->hidConnectionCallback (connected);
 
     // A unit opened again is pushed to at once, not captured again.
-    if (! connected)
+    if (!connected)
         state.store (pushAll);
 }
 
 //==============================================================================
-ZVEqHidBridgeChannel::ZVEqHidBridgeChannel (ZVEqPluginInstance& p, ZVEqParamsManager& m) : processor (p), paramsManager (m)
+ZVEqHidBridgeChannel::ZVEqHidBridgeChannel (HidBridgeOwner& o, ZVEqParamsManager& m)
+    : owner (o), paramsManager (m)
 {
 }
 
@@ -121,6 +128,9 @@ ZVEqHidBridgeChannel::~ZVEqHidBridgeChannel()
 
 void ZVEqHidBridgeChannel::removeAdapters()
 {
+    // A revert taken by the adapters that go here has nothing left to apply.
+    revertApplier.cancelPendingUpdate();
+
     for (auto* adapter : adapters)
         if (dynamic_cast<juce::HidAutomatableParameterDummy*> (adapter) == nullptr)
             paramsManager.removeParamListener (adapter, adapter->paramId);
@@ -160,9 +170,7 @@ void ZVEqHidBridgeChannel::setChannel (int c)
 
         // A channel-1 id drives the field of the bound hardware channel.
         const int codecId = name.contains ("CH1") ? id + c : id;
-        auto* adapter = adapters.add (new juce::HidAutomatableParameter (m, id, getLambdaHidIntToFloat (codecId),
-                                                                         getLambdaHidFloatToInt (codecId),
-                                                                         getLambdaUpdateFrame (codecId)));
+        auto* adapter = adapters.add (new juce::HidAutomatableParameter (m, id, getLambdaHidIntToFloat (codecId), getLambdaHidFloatToInt (codecId), getLambdaUpdateFrame (codecId)));
         m.addParamListener (adapter, id, juce::QkParamsManager::noInitialValue);
         adapter->paramInit (m.getParamValue (id));
     }
@@ -172,9 +180,7 @@ void ZVEqHidBridgeChannel::setChannel (int c)
 
     auto makeFlagAdapter = [&m] (int naId)
     {
-        auto adapter = std::make_unique<juce::HidNonAutomatableParameter> (m, naId, getNonAutomatableLambdaHidIntToVar (naId),
-                                                                           getNonAutomatableLambdaHidVarToInt (naId),
-                                                                           getNonAutomatableLambdaUpdateFrame (naId));
+        auto adapter = std::make_unique<juce::HidNonAutomatableParameter> (m, naId, getNonAutomatableLambdaHidIntToVar (naId), getNonAutomatableLambdaHidVarToInt (naId), getNonAutomatableLambdaUpdateFrame (naId));
         adapter->paramInit (m.getNonAutomatableParamValue (naId));
         m.addNonAutomatableParamListener (adapter.get(), naId, juce::QkParamsManager::noInitialValue);
         return adapter;
@@ -220,6 +226,39 @@ void ZVEqHidBridgeChannel::decode (const char* report, int c)
     std::memcpy (lastFrame.data(), report, HidFrame::size);
 }
 
+void ZVEqHidBridgeChannel::takeRevertedFrame (const char* frame)
+{
+    const int c = channel.load();
+
+    if (header == nullptr || (c != 0 && c != 1) || adapters.isEmpty())
+        return;
+
+    adapters[VALVE_ENGAGE]->takeRevertedValue (HidFrame::readField (frame, VALVE_ENGAGE));
+
+    for (int id = ENGAGE_CH1; id <= GAIN_CH1; id += 2)
+        adapters[id]->takeRevertedValue (HidFrame::readField (frame, id + c));
+
+    const auto flags = (juce::uint8) frame[HidFrame::flags];
+    quantizeKnobsAdapter->takeRevertedValue (flags & HidFrame::quantizeKnobsMask);
+    selectedChannelAdapter->takeRevertedValue (flags & HidFrame::selectedChannelMask);
+
+    revertApplier.triggerAsyncUpdate();
+}
+
+void ZVEqHidBridgeChannel::applyRevert()
+{
+    if (adapters.isEmpty())
+        return;
+
+    adapters[VALVE_ENGAGE]->applyRevertedValue();
+
+    for (int id = ENGAGE_CH1; id <= GAIN_CH1; id += 2)
+        adapters[id]->applyRevertedValue();
+
+    quantizeKnobsAdapter->applyRevertedValue();
+    selectedChannelAdapter->applyRevertedValue();
+}
+
 void ZVEqHidBridgeChannel::handleHeaderReport (int headerState, const char* report, char*& reply, int& replyLength)
 {
     const int c = channel.load();
@@ -242,7 +281,7 @@ void ZVEqHidBridgeChannel::handleHeaderReport (int headerState, const char* repo
     }
     else if (headerState == running)
     {
-        if (! firstRunDone.exchange (true))
+        if (!firstRunDone.exchange (true))
             selectedChannelAdapter->checkAndSendHidChanges ((juce::uint8) report[HidFrame::flags] & HidFrame::selectedChannelMask);
         else if (std::memcmp (report, lastFrame.data(), HidFrame::size) != 0)
             decode (report, c);
@@ -252,7 +291,7 @@ void ZVEqHidBridgeChannel::handleHeaderReport (int headerState, const char* repo
 
         if (writePending (reply))
             finishReply (reply, replyLength);
-        else if (! answered)
+        else if (!answered)
             replyLength = -1;
     }
     else
@@ -262,7 +301,7 @@ void ZVEqHidBridgeChannel::handleHeaderReport (int headerState, const char* repo
 
     const auto now = juce::hidMonotonicMs();
 
-    if (! hasInfo || now - lastInfoTime > HidBridgeTiming::infoTextMs)
+    if (!hasInfo || now - lastInfoTime > HidBridgeTiming::infoTextMs)
     {
         hasInfo = true;
         lastInfoTime = now;
@@ -281,7 +320,7 @@ void ZVEqHidBridgeChannel::hidConnectionCallback (bool connected)
     firstRunDone = false;
     lastFrame.fill (0);
     hasInfo = false;
-    processor.connectionLost();
+    owner.connectionLost();
 }
 
 void ZVEqHidBridgeChannel::setHeaderState (int newState)
@@ -299,9 +338,9 @@ void ZVEqHidBridgeChannel::beginLoadingPreset()
 {
     setHeaderState (paused);
 
-    if ((bool) paramsManager.getNonAutomatableParamValue (IS_CONNECTED) && ! adapters.isEmpty())
+    if ((bool) paramsManager.getNonAutomatableParamValue (IS_CONNECTED) && !adapters.isEmpty())
     {
-        std::array<char, HidFrame::size> scratch {};
+        std::array<char, HidFrame::size> scratch{};
         writePending (scratch.data());
     }
 }

@@ -18,7 +18,7 @@ public:
     /** HID thread, or the message thread inside the registry. */
     void hidConnectionCallback (bool connected) override;
 
-    std::atomic<int> state { captureFirstFrame };
+    std::atomic<int> state{ captureFirstFrame };
 
     /** Hardware channel 1 and 2; null when free. Guarded by the registry lock. */
     ZVEqHidBridgeChannel* channelBridge[2] = { nullptr, nullptr };
@@ -26,7 +26,7 @@ public:
 private:
     juce::int64 lastSendTime = 0;
     bool hasSent = false, hasCapturedFrame = false;
-    std::array<char, HidFrame::size> capturedFrame {};
+    std::array<char, HidFrame::size> capturedFrame{};
 
     JUCE_DECLARE_NON_COPYABLE (ZVEqHidBridgeHeader)
 };
@@ -38,7 +38,7 @@ class ZVEqHidBridgeChannel : public juce::HidDevice::Listener,
 {
 public:
     /** Message thread: nothing bound, no adapters until setChannel(). */
-    ZVEqHidBridgeChannel (ZVEqPluginInstance& processor, ZVEqParamsManager& manager);
+    ZVEqHidBridgeChannel (HidBridgeOwner& owner, ZVEqParamsManager& manager);
     ~ZVEqHidBridgeChannel() override;
 
     /** Message thread, by the registry right after the bridge took hardware channel c: builds the adapters. */
@@ -62,22 +62,42 @@ public:
     /** Message thread: writes a BridgeState into the unit's header, when linked to one. */
     void setHeaderState (int newState);
 
-    ZVEqPluginInstance& processor;
+    /** HID thread, by the header: a revert. The captured settings of this bridge's channel become what the
+        unit holds, whatever was on its way to it, and the model takes them all at once on the message thread
+        (applyRevert), so a value still in flight can neither hold the model back nor be resent over them. */
+    void takeRevertedFrame (const char* frame);
+
+    /** Message thread: the model takes the captured settings of the bridge's channel, as changes made on
+        the unit (the instance's own linkers follow them, as they follow a knob turned there). */
+    void applyRevert();
+
+    HidBridgeOwner& owner;
     ZVEqParamsManager& paramsManager;
 
-    std::atomic<int> channel { -1 };
-    std::atomic<bool> firstRunDone { false };
+    std::atomic<int> channel{ -1 };
+    std::atomic<bool> firstRunDone{ false };
 
 private:
     void removeAdapters();
     void decode (const char* report, int c);
     bool writePending (char* frame);
 
-    std::array<char, HidFrame::size> lastFrame {};
+    std::array<char, HidFrame::size> lastFrame{};
     juce::OwnedArray<juce::HidAutomatableParameter> adapters;
     std::unique_ptr<juce::HidNonAutomatableParameter> selectedChannelAdapter, quantizeKnobsAdapter;
     std::unique_ptr<juce::ThreadBarierNonAutomatableParameter> isConnectedBarrier, inLevelLBarrier, outLevelLBarrier,
         deviceInfoBarrier;
+
+    struct RevertApplier : juce::AsyncUpdater
+    {
+        explicit RevertApplier (ZVEqHidBridgeChannel& b)
+            : bridge (b) {}
+        ~RevertApplier() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { bridge.applyRevert(); }
+        ZVEqHidBridgeChannel& bridge;
+    };
+
+    RevertApplier revertApplier{ *this };
 
     juce::int64 lastInfoTime = 0;
     bool hasInfo = false;

@@ -6,8 +6,7 @@ using namespace ParamData;
 
 namespace
 {
-constexpr int hiCutTenths[] = { 0,  3,  7,  11, 14, 18, 22, 25, 29, 33, 37, 40, 44, 48, 51, 55, 59,
-                                62, 66, 70, 74, 77, 79, 81, 83, 85, 87, 88, 90, 92, 94, 96, 98, 100 };
+constexpr int hiCutTenths[] = { 0, 3, 7, 11, 14, 18, 22, 25, 29, 33, 37, 40, 44, 48, 51, 55, 59, 62, 66, 70, 74, 77, 79, 81, 83, 85, 87, 88, 90, 92, 94, 96, 98, 100 };
 constexpr int numHiCut = (int) std::size (hiCutTenths);
 
 constexpr float loHzValues[] = { 20.0f, 30.0f, 60.0f, 100.0f };
@@ -19,7 +18,7 @@ float hiCutModelValue (int index) noexcept
 {
     static const auto table = []
     {
-        std::array<float, numHiCut> t {};
+        std::array<float, numHiCut> t{};
 
         for (int i = 0; i < numHiCut; ++i)
             t[(size_t) i] = (float) hiCutTenths[i] / 10.0f;
@@ -35,7 +34,7 @@ const std::pair<float, float>& boundsOf (int id) noexcept
 {
     static const auto bounds = []
     {
-        std::array<std::pair<float, float>, numAutomatableParams> b {};
+        std::array<std::pair<float, float>, numAutomatableParams> b{};
 
         for (int i = 0; i < numAutomatableParams; ++i)
         {
@@ -111,19 +110,39 @@ Kind kindOf (int id) noexcept
 {
     switch (id)
     {
-        case ENGAGE_CH1: case ENGAGE_CH2:                   return Kind::engage;
-        case LO_BOOST_CH1: case LO_BOOST_CH2:
-        case LO_CUT_CH1: case LO_CUT_CH2:
-        case HI_BOOST_CURVE_CH1: case HI_BOOST_CURVE_CH2:
-        case HI_BOOST_CH1: case HI_BOOST_CH2:               return Kind::knob;
-        case LO_HZ_CH1: case LO_HZ_CH2:                     return Kind::loHz;
-        case HI_BOOST_KHZ_CH1: case HI_BOOST_KHZ_CH2:       return Kind::hiBoostKhz;
-        case HI_CUT_CH1: case HI_CUT_CH2:                   return Kind::hiCut;
-        case HI_CUT_KHZ_CH1: case HI_CUT_KHZ_CH2:           return Kind::hiCutKhz;
-        case GAIN_CH1: case GAIN_CH2:                       return Kind::gain;
-        case VALVE_ENGAGE:                                  return Kind::valve;
-        case CHANNEL_LINKED:                                return Kind::linked;
-        default:                                            return Kind::none;
+        case ENGAGE_CH1:
+        case ENGAGE_CH2:
+            return Kind::engage;
+        case LO_BOOST_CH1:
+        case LO_BOOST_CH2:
+        case LO_CUT_CH1:
+        case LO_CUT_CH2:
+        case HI_BOOST_CURVE_CH1:
+        case HI_BOOST_CURVE_CH2:
+        case HI_BOOST_CH1:
+        case HI_BOOST_CH2:
+            return Kind::knob;
+        case LO_HZ_CH1:
+        case LO_HZ_CH2:
+            return Kind::loHz;
+        case HI_BOOST_KHZ_CH1:
+        case HI_BOOST_KHZ_CH2:
+            return Kind::hiBoostKhz;
+        case HI_CUT_CH1:
+        case HI_CUT_CH2:
+            return Kind::hiCut;
+        case HI_CUT_KHZ_CH1:
+        case HI_CUT_KHZ_CH2:
+            return Kind::hiCutKhz;
+        case GAIN_CH1:
+        case GAIN_CH2:
+            return Kind::gain;
+        case VALVE_ENGAGE:
+            return Kind::valve;
+        case CHANNEL_LINKED:
+            return Kind::linked;
+        default:
+            return Kind::none;
     }
 }
 
@@ -143,26 +162,49 @@ namespace HidFrame
 {
 Field getField (int id) noexcept
 {
-    if (! juce::isPositiveAndBelow (id, numAutomatableParams))
+    if (!juce::isPositiveAndBelow (id, numAutomatableParams))
         return {};
 
     const int block = channelBlock[id & 1];
 
     switch (id)
     {
-        case ENGAGE_CH1: case ENGAGE_CH2:                   return { block + switches, 0x20 };
-        case LO_BOOST_CH1: case LO_BOOST_CH2:               return { block + loBoost, 0xff };
-        case LO_CUT_CH1: case LO_CUT_CH2:                   return { block + loCut, 0xff };
-        case LO_HZ_CH1: case LO_HZ_CH2:                     return { block + frequencies, 0x03 };
-        case HI_BOOST_CURVE_CH1: case HI_BOOST_CURVE_CH2:   return { block + hiBoostCurve, 0xff };
-        case HI_BOOST_CH1: case HI_BOOST_CH2:               return { block + hiBoost, 0xff };
-        case HI_BOOST_KHZ_CH1: case HI_BOOST_KHZ_CH2:       return { block + frequencies, 0xf0 };
-        case HI_CUT_CH1: case HI_CUT_CH2:                   return { block + hiCut, 0xff };
-        case HI_CUT_KHZ_CH1: case HI_CUT_KHZ_CH2:           return { block + switches, 0x03 };
-        case GAIN_CH1: case GAIN_CH2:                       return { block + gain, 0xff };
-        case VALVE_ENGAGE:                                  return { channelBlock[0] + switches, 0x10 };
-        case CHANNEL_LINKED:                                return { flags, channelLinkedMask };
-        default:                                            return {};
+        case ENGAGE_CH1:
+        case ENGAGE_CH2:
+            return { block + switches, 0x20 };
+        case LO_BOOST_CH1:
+        case LO_BOOST_CH2:
+            return { block + loBoost, 0xff };
+        case LO_CUT_CH1:
+        case LO_CUT_CH2:
+            return { block + loCut, 0xff };
+        case LO_HZ_CH1:
+        case LO_HZ_CH2:
+            return { block + frequencies, 0x03 };
+        case HI_BOOST_CURVE_CH1:
+        case HI_BOOST_CURVE_CH2:
+            return { block + hiBoostCurve, 0xff };
+        case HI_BOOST_CH1:
+        case HI_BOOST_CH2:
+            return { block + hiBoost, 0xff };
+        case HI_BOOST_KHZ_CH1:
+        case HI_BOOST_KHZ_CH2:
+            return { block + frequencies, 0xf0 };
+        case HI_CUT_CH1:
+        case HI_CUT_CH2:
+            return { block + hiCut, 0xff };
+        case HI_CUT_KHZ_CH1:
+        case HI_CUT_KHZ_CH2:
+            return { block + switches, 0x03 };
+        case GAIN_CH1:
+        case GAIN_CH2:
+            return { block + gain, 0xff };
+        case VALVE_ENGAGE:
+            return { channelBlock[0] + switches, 0x10 };
+        case CHANNEL_LINKED:
+            return { flags, channelLinkedMask };
+        default:
+            return {};
     }
 }
 
@@ -198,10 +240,10 @@ juce::String describeUnit (const char* frame)
     const auto* b = reinterpret_cast<const juce::uint8*> (frame);
 
     return "Unit ID: " + juce::String (readSerialNumber (frame)) + "\n"
-         + "Power Counter: " + juce::String (readUint16 (frame, powerCounter)) + "\n"
-         + "UpTime: " + juce::String (readUint16 (frame, uptimeHours)) + "h" + "\n"
-         + "Firmware Version: " + juce::String ((int) b[firmwareMajor]) + "." + juce::String ((int) b[firmwareMinor]) + "\n"
-         + "Hardware Revision: " + juce::String ((int) b[hardwareRevision]) + "\n";
+           + "Power Counter: " + juce::String (readUint16 (frame, powerCounter)) + "\n"
+           + "UpTime: " + juce::String (readUint16 (frame, uptimeHours)) + "h" + "\n"
+           + "Firmware Version: " + juce::String ((int) b[firmwareMajor]) + "." + juce::String ((int) b[firmwareMinor]) + "\n"
+           + "Hardware Revision: " + juce::String ((int) b[hardwareRevision]) + "\n";
 }
 } // namespace HidFrame
 
@@ -213,13 +255,16 @@ std::function<float (int)> HidBridgeShared::getLambdaHidIntToFloat (int id)
         case Kind::engage:
         case Kind::valve:
         case Kind::linked:
-            return [] (int i) { return i != 0 ? 1.0f : 0.0f; };
+            return [] (int i)
+            { return i != 0 ? 1.0f : 0.0f; };
 
         case Kind::knob:
-            return [id] (int i) { return clampToRange (id, (float) i * 0.1f); };
+            return [id] (int i)
+            { return clampToRange (id, (float) i * 0.1f); };
 
         case Kind::loHz:
-            return [] (int i) { return juce::isPositiveAndBelow (i, 3) ? loHzValues[i] : loHzValues[3]; };
+            return [] (int i)
+            { return juce::isPositiveAndBelow (i, 3) ? loHzValues[i] : loHzValues[3]; };
 
         case Kind::hiBoostKhz:
             return [] (int i)
@@ -229,17 +274,21 @@ std::function<float (int)> HidBridgeShared::getLambdaHidIntToFloat (int id)
             };
 
         case Kind::hiCut:
-            return [] (int i) { return hiCutModelValue (juce::jlimit (0, numHiCut - 1, i)); };
+            return [] (int i)
+            { return hiCutModelValue (juce::jlimit (0, numHiCut - 1, i)); };
 
         case Kind::hiCutKhz:
-            return [] (int i) { return juce::isPositiveAndBelow (i, 2) ? hiCutKhzValues[i] : hiCutKhzValues[2]; };
+            return [] (int i)
+            { return juce::isPositiveAndBelow (i, 2) ? hiCutKhzValues[i] : hiCutKhzValues[2]; };
 
         case Kind::gain:
-            return [id] (int i) { return clampToRange (id, (float) ((80 - i) * 0.1)); };
+            return [id] (int i)
+            { return clampToRange (id, (float) ((80 - i) * 0.1)); };
 
         case Kind::none:
         default:
-            return [] (int) { return -1.0f; };
+            return [] (int)
+            { return -1.0f; };
     }
 }
 
@@ -248,22 +297,28 @@ std::function<int (float)> HidBridgeShared::getLambdaHidFloatToInt (int id)
     switch (kindOf (id))
     {
         case Kind::engage:
-            return [id] (float v) { return legalValue (id, v) > 0.5f ? 0x20 : 0; };
+            return [id] (float v)
+            { return legalValue (id, v) > 0.5f ? 0x20 : 0; };
 
         case Kind::valve:
-            return [id] (float v) { return legalValue (id, v) > 0.5f ? 0x10 : 0; };
+            return [id] (float v)
+            { return legalValue (id, v) > 0.5f ? 0x10 : 0; };
 
         case Kind::linked:
-            return [id] (float v) { return legalValue (id, v) > 0.5f ? HidFrame::channelLinkedMask : 0; };
+            return [id] (float v)
+            { return legalValue (id, v) > 0.5f ? HidFrame::channelLinkedMask : 0; };
 
         case Kind::knob:
-            return [id] (float v) { return (int) (legalValue (id, v) * 10.0f); };
+            return [id] (float v)
+            { return (int) (legalValue (id, v) * 10.0f); };
 
         case Kind::loHz:
             return [id] (float v)
             {
                 v = legalValue (id, v);
-                return v < 25.0f ? 0 : v < 45.0f ? 1 : v < 80.0f ? 2 : 3;
+                return v < 25.0f ? 0 : v < 45.0f ? 1
+                                   : v < 80.0f   ? 2
+                                                 : 3;
             };
 
         case Kind::hiBoostKhz:
@@ -272,28 +327,32 @@ std::function<int (float)> HidBridgeShared::getLambdaHidFloatToInt (int id)
                 v = legalValue (id, v);
                 int k = 0;
 
-                while (k < (int) std::size (hiBoostKhzThresholds) && ! (v < hiBoostKhzThresholds[k]))
+                while (k < (int) std::size (hiBoostKhzThresholds) && !(v < hiBoostKhzThresholds[k]))
                     ++k;
 
                 return k << 4;
             };
 
         case Kind::hiCut:
-            return [id] (float v) { return nearestHiCutIndex (legalValue (id, v)); };
+            return [id] (float v)
+            { return nearestHiCutIndex (legalValue (id, v)); };
 
         case Kind::hiCutKhz:
             return [id] (float v)
             {
                 v = legalValue (id, v);
-                return v < 7500.0f ? 0 : v < 15000.0f ? 1 : 2;
+                return v < 7500.0f ? 0 : v < 15000.0f ? 1
+                                                      : 2;
             };
 
         case Kind::gain:
-            return [id] (float v) { return (int) std::floor ((8.0f - legalValue (id, v)) * 10.0f + 0.5f); };
+            return [id] (float v)
+            { return (int) std::floor ((8.0f - legalValue (id, v)) * 10.0f + 0.5f); };
 
         case Kind::none:
         default:
-            return [] (float) { return -1; };
+            return [] (float)
+            { return -1; };
     }
 }
 
@@ -312,38 +371,47 @@ std::function<void (char*, int)> HidBridgeShared::getLambdaUpdateFrame (int id)
             writeBits (frame, HidFrame::channelBlock[1] + HidFrame::switches, 0x10, value);
         };
 
-    return [field] (char* frame, int value) { writeBits (frame, field.offset, field.mask, value); };
+    return [field] (char* frame, int value)
+    { writeBits (frame, field.offset, field.mask, value); };
 }
 
 std::function<juce::var (int)> HidBridgeShared::getNonAutomatableLambdaHidIntToVar (int naId)
 {
     if (naId == QUANTIZE_KNOBS)
-        return [] (int i) { return juce::var (i != 0); };
+        return [] (int i)
+        { return juce::var (i != 0); };
 
     if (naId == SELECTED_CHANNEL)
-        return [] (int i) { return juce::var (i != 0 ? 1 : 0); };
+        return [] (int i)
+        { return juce::var (i != 0 ? 1 : 0); };
 
-    return [] (int) { return juce::var(); };
+    return [] (int)
+    { return juce::var(); };
 }
 
 std::function<int (juce::var)> HidBridgeShared::getNonAutomatableLambdaHidVarToInt (int naId)
 {
     if (naId == QUANTIZE_KNOBS)
-        return [] (juce::var v) { return (bool) v ? HidFrame::quantizeKnobsMask : 0; };
+        return [] (juce::var v)
+        { return (bool) v ? HidFrame::quantizeKnobsMask : 0; };
 
     if (naId == SELECTED_CHANNEL)
-        return [] (juce::var v) { return (int) v != 0 ? HidFrame::selectedChannelMask : 0; };
+        return [] (juce::var v)
+        { return (int) v != 0 ? HidFrame::selectedChannelMask : 0; };
 
-    return [] (juce::var) { return -1; };
+    return [] (juce::var)
+    { return -1; };
 }
 
 std::function<void (char*, int)> HidBridgeShared::getNonAutomatableLambdaUpdateFrame (int naId)
 {
     if (naId == QUANTIZE_KNOBS)
-        return [] (char* frame, int value) { writeBits (frame, HidFrame::flags, HidFrame::quantizeKnobsMask, value); };
+        return [] (char* frame, int value)
+        { writeBits (frame, HidFrame::flags, HidFrame::quantizeKnobsMask, value); };
 
     if (naId == SELECTED_CHANNEL)
-        return [] (char* frame, int value) { writeBits (frame, HidFrame::flags, HidFrame::selectedChannelMask, value); };
+        return [] (char* frame, int value)
+        { writeBits (frame, HidFrame::flags, HidFrame::selectedChannelMask, value); };
 
     return [] (char*, int) {};
 }

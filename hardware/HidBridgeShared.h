@@ -13,9 +13,9 @@ constexpr int size = 64;
 constexpr int marker = 0x00;
 constexpr char settingsMarker = 8;
 
-constexpr int serialNumber = 0x01;   // 4 bytes, big-endian
-constexpr int powerCounter = 0x05;   // 2 bytes
-constexpr int uptimeHours = 0x07;    // 2 bytes
+constexpr int serialNumber = 0x01; // 4 bytes, big-endian
+constexpr int powerCounter = 0x05; // 2 bytes
+constexpr int uptimeHours = 0x07;  // 2 bytes
 constexpr int firmwareMajor = 0x09;
 constexpr int firmwareMinor = 0x0a;
 constexpr int hardwareRevision = 0x0b;
@@ -32,12 +32,12 @@ constexpr int gain = 10;
 constexpr int frequencies = 12; // LO Hz bits 0-1, HI BOOST KHz bits 4-7
 constexpr int switches = 13;    // HI CUT KHz bits 0-1, VALVE ENGAGE bit 4, ENGAGE bit 5
 
-constexpr int flags = 0x28;     // SELECTED CHANNEL bit 0, CHANNEL LINKED bit 1, QUANTIZE KNOBS bit 2
+constexpr int flags = 0x28; // SELECTED CHANNEL bit 0, CHANNEL LINKED bit 1, QUANTIZE KNOBS bit 2
 constexpr int selectedChannelMask = 0x01;
 constexpr int channelLinkedMask = 0x02;
 constexpr int quantizeKnobsMask = 0x04;
 
-constexpr int inLevel[2] = { 0x29, 0x2b };  // signed 16-bit tenths of a dB
+constexpr int inLevel[2] = { 0x29, 0x2b }; // signed 16-bit tenths of a dB
 constexpr int outLevel[2] = { 0x2d, 0x2f };
 
 /** Where an automatable id lives in the frame: a byte and the mask of its bits (0xff for the whole byte).

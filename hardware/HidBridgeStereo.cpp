@@ -1,16 +1,15 @@
 #include "HidBridgeStereo.h"
 
-#include "plugin/Main.h"
+#include "plugin/ParamsManager.h"
 
 using namespace ParamData;
 
-ZVEqHidBridgeStereo::ZVEqHidBridgeStereo (ZVEqPluginInstance& p, ZVEqParamsManager& m) : processor (p), paramsManager (m)
+ZVEqHidBridgeStereo::ZVEqHidBridgeStereo (HidBridgeOwner& o, ZVEqParamsManager& m)
+    : owner (o), paramsManager (m)
 {
     for (int id = 0; id < numAutomatableParams; ++id)
     {
-        auto* adapter = adapters.add (new juce::HidAutomatableParameter (m, id, getLambdaHidIntToFloat (id),
-                                                                         getLambdaHidFloatToInt (id),
-                                                                         getLambdaUpdateFrame (id)));
+        auto* adapter = adapters.add (new juce::HidAutomatableParameter (m, id, getLambdaHidIntToFloat (id), getLambdaHidFloatToInt (id), getLambdaUpdateFrame (id)));
         const bool inTable = m.getAutomatableParameter (id) != nullptr;
 
         if (inTable)
@@ -23,9 +22,7 @@ ZVEqHidBridgeStereo::ZVEqHidBridgeStereo (ZVEqPluginInstance& p, ZVEqParamsManag
 
     auto makeFlagAdapter = [&m] (int naId)
     {
-        auto adapter = std::make_unique<juce::HidNonAutomatableParameter> (m, naId, getNonAutomatableLambdaHidIntToVar (naId),
-                                                                           getNonAutomatableLambdaHidVarToInt (naId),
-                                                                           getNonAutomatableLambdaUpdateFrame (naId));
+        auto adapter = std::make_unique<juce::HidNonAutomatableParameter> (m, naId, getNonAutomatableLambdaHidIntToVar (naId), getNonAutomatableLambdaHidVarToInt (naId), getNonAutomatableLambdaUpdateFrame (naId));
         adapter->paramInit (m.getNonAutomatableParamValue (naId));
         m.addNonAutomatableParamListener (adapter.get(), naId, juce::QkParamsManager::noInitialValue);
         return adapter;
@@ -83,7 +80,7 @@ void ZVEqHidBridgeStereo::hidDeviceReceiveCallback (char* report, int length, ch
         case revertRequested:
             if (hasCapturedFrame)
             {
-                readHidFrame (capturedFrame.data(), HidFrame::size);
+                takeRevertedFrame (capturedFrame.data());
                 sendFrame (capturedFrame.data());
                 next = revertSent;
                 break;
@@ -134,7 +131,7 @@ void ZVEqHidBridgeStereo::hidDeviceReceiveCallback (char* report, int length, ch
         lastSendTime = now;
         hasSent = true;
     }
-    else if (! hasSent || now - lastSendTime > HidBridgeTiming::keepAliveMs)
+    else if (!hasSent || now - lastSendTime > HidBridgeTiming::keepAliveMs)
     {
         std::memset (reply, 0, HidFrame::size);
         replyLength = HidFrame::size;
@@ -142,7 +139,7 @@ void ZVEqHidBridgeStereo::hidDeviceReceiveCallback (char* report, int length, ch
         hasSent = true;
     }
 
-    if (! hasInfo || now - lastInfoTime > HidBridgeTiming::infoTextMs)
+    if (!hasInfo || now - lastInfoTime > HidBridgeTiming::infoTextMs)
     {
         hasInfo = true;
         lastInfoTime = now;
@@ -173,6 +170,38 @@ void ZVEqHidBridgeStereo::readHidFrame (const char* frame, int length)
     std::memcpy (lastFrame.data(), frame, HidFrame::size);
 }
 
+void ZVEqHidBridgeStereo::takeRevertedFrame (const char* frame)
+{
+    adapters[VALVE_ENGAGE]->takeRevertedValue (HidFrame::readField (frame, VALVE_ENGAGE));
+    adapters[CHANNEL_LINKED]->takeRevertedValue (HidFrame::readField (frame, CHANNEL_LINKED));
+
+    for (int id = ENGAGE_CH1; id <= GAIN_CH2; ++id)
+        adapters[id]->takeRevertedValue (HidFrame::readField (frame, id));
+
+    const auto flags = (juce::uint8) frame[HidFrame::flags];
+    quantizeKnobsAdapter->takeRevertedValue (flags & HidFrame::quantizeKnobsMask);
+    selectedChannelAdapter->takeRevertedValue (flags & HidFrame::selectedChannelMask);
+
+    revertApplier.triggerAsyncUpdate();
+}
+
+void ZVEqHidBridgeStereo::applyRevert()
+{
+    const juce::QkParamsManager::ScopedUnmirroredWrite unmirrored (paramsManager);
+    const auto wasRestoring = paramsManager.restoringState.exchange (true);
+
+    adapters[VALVE_ENGAGE]->applyRevertedValue();
+    adapters[CHANNEL_LINKED]->applyRevertedValue();
+
+    for (int id = ENGAGE_CH1; id <= GAIN_CH2; ++id)
+        adapters[id]->applyRevertedValue();
+
+    paramsManager.restoringState.store (wasRestoring);
+
+    quantizeKnobsAdapter->applyRevertedValue();
+    selectedChannelAdapter->applyRevertedValue();
+}
+
 void ZVEqHidBridgeStereo::hidConnectionCallback (bool connected)
 {
     isConnectedBarrier->setValue (connected);
@@ -187,7 +216,7 @@ void ZVEqHidBridgeStereo::hidConnectionCallback (bool connected)
     hasInfo = false;
     hasCapturedFrame = false;
 
-    processor.connectionLost();
+    owner.connectionLost();
 }
 
 void ZVEqHidBridgeStereo::beginLoadingPreset()
@@ -196,7 +225,7 @@ void ZVEqHidBridgeStereo::beginLoadingPreset()
 
     if ((bool) paramsManager.getNonAutomatableParamValue (IS_CONNECTED))
     {
-        std::array<char, HidFrame::size> scratch {};
+        std::array<char, HidFrame::size> scratch{};
 
         for (auto* adapter : adapters)
             adapter->shouldUpdate (scratch.data());

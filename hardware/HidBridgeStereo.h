@@ -1,8 +1,8 @@
 #pragma once
 
+#include "HidBridgeOwner.h"
 #include "HidBridgeShared.h"
 
-class ZVEqPluginInstance;
 class ZVEqParamsManager;
 
 /** The report state machine of a bound unit. The HID thread moves it from one report to the next; the
@@ -33,7 +33,7 @@ class ZVEqHidBridgeStereo : public juce::HidDevice::Listener,
 {
 public:
     /** Message thread: builds one adapter per automatable id, loaded with the model's values. */
-    ZVEqHidBridgeStereo (ZVEqPluginInstance& processor, ZVEqParamsManager& manager);
+    ZVEqHidBridgeStereo (HidBridgeOwner& owner, ZVEqParamsManager& manager);
     /** Message thread, after the registry unbound the bridge. */
     ~ZVEqHidBridgeStereo() override;
 
@@ -49,26 +49,45 @@ public:
     /** HID thread: decodes a report into the model (only when it differs from the last one). */
     void readHidFrame (const char* frame, int length);
 
-    ZVEqPluginInstance& processor;
+    /** HID thread: a revert. The captured settings become what the unit holds, whatever was on its way to it,
+        and the model takes them all at once on the message thread (applyRevert). */
+    void takeRevertedFrame (const char* frame);
+
+    /** Message thread: the model takes the captured settings. The revert sets both channels itself, so the
+        stereo linkers mirror nothing and switching CHANNEL LINKED on copies no channel. */
+    void applyRevert();
+
+    HidBridgeOwner& owner;
     ZVEqParamsManager& paramsManager;
 
-    std::atomic<int> state { captureFirstFrame };
+    std::atomic<int> state{ captureFirstFrame };
 
 private:
     /** Writes every pending value into frame; true when one was written. */
     bool writePending (char* frame);
 
-    std::array<char, HidFrame::size> lastFrame {};
+    std::array<char, HidFrame::size> lastFrame{};
     juce::OwnedArray<juce::HidAutomatableParameter> adapters;
     std::unique_ptr<juce::HidNonAutomatableParameter> selectedChannelAdapter, quantizeKnobsAdapter;
     std::unique_ptr<juce::ThreadBarierNonAutomatableParameter> isConnectedBarrier, inLevelLBarrier, inLevelRBarrier,
         outLevelLBarrier, outLevelRBarrier, deviceInfoBarrier;
 
+    struct RevertApplier : juce::AsyncUpdater
+    {
+        explicit RevertApplier (ZVEqHidBridgeStereo& b)
+            : bridge (b) {}
+        ~RevertApplier() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { bridge.applyRevert(); }
+        ZVEqHidBridgeStereo& bridge;
+    };
+
+    RevertApplier revertApplier{ *this };
+
     // HID thread only.
     juce::int64 lastSendTime = 0, lastInfoTime = 0;
     bool hasSent = false, hasInfo = false, hasCapturedFrame = false;
-    std::array<char, HidFrame::size> capturedFrame {};
-    std::array<char, HidFrame::size> workFrame {};
+    std::array<char, HidFrame::size> capturedFrame{};
+    std::array<char, HidFrame::size> workFrame{};
 
     JUCE_DECLARE_NON_COPYABLE (ZVEqHidBridgeStereo)
 };

@@ -1,6 +1,6 @@
 #include "HidManager.h"
 
-#include "plugin/Main.h"
+#include "plugin/ParamsManager.h"
 
 using namespace ParamData;
 
@@ -22,9 +22,12 @@ int statusOf (const juce::HidDevice& device)
 {
     switch (device.getState())
     {
-        case juce::HidDevice::closed: return 2;
-        case juce::HidDevice::open:   return 1;
-        default:                      return 0;
+        case juce::HidDevice::closed:
+            return 2;
+        case juce::HidDevice::open:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -42,7 +45,8 @@ juce::SingletonHolder<ZVEqHidManager, juce::CriticalSection, false> ZVEqHidManag
 class ZVEqHidManager::SerialProbe : public juce::HidDevice::Listener
 {
 public:
-    SerialProbe (ZVEqHidManager& r, HardwareConnection& c) : registry (r), connection (c) {}
+    SerialProbe (ZVEqHidManager& r, HardwareConnection& c)
+        : registry (r), connection (c) {}
 
     void hidDeviceReceiveCallback (char* report, int length, char*&, int&) override
     {
@@ -52,7 +56,7 @@ public:
 
     void hidConnectionCallback (bool connected) override
     {
-        if (! connected)
+        if (!connected)
             registry.probeEnded (connection);
     }
 
@@ -65,9 +69,11 @@ ZVEqHidManager::HardwareConnection::HardwareConnection() = default;
 ZVEqHidManager::HardwareConnection::~HardwareConnection() = default;
 
 //==============================================================================
-ZVEqHidManager::ZVEqHidManager() : juce::HidManager ("xZVEHidThread")
+ZVEqHidManager::ZVEqHidManager()
+    : juce::HidManager ("xZVEHidThread")
 {
-    devicesChanged = [this] { deviceListChanged(); };
+    devicesChanged = [this]
+    { deviceListChanged(); };
 
     std::unique_ptr<juce::HidBackend> backend;
 
@@ -145,7 +151,7 @@ std::unique_ptr<juce::OwnedArray<ZVEqHidManager::ConnectionInfo>> ZVEqHidManager
     {
         // A unit whose serial is not known (yet) cannot be bound, so it is never offered as free.
         const auto serial = c->device->serialNumber.load();
-        list->add (new ConnectionInfo { serial, serial < 0 ? 0 : statusOf (*c->device), c->listener0, c->listener1 });
+        list->add (new ConnectionInfo{ serial, serial < 0 ? 0 : statusOf (*c->device), c->listener0, c->listener1, c->device->isAccessDenied() });
     }
 
     return list;
@@ -174,7 +180,7 @@ void ZVEqHidManager::deviceListChanged()
             }
         }
 
-        if (! known)
+        if (!known)
         {
             auto* c = connections.add (new HardwareConnection());
             c->device = device;
@@ -188,6 +194,16 @@ void ZVEqHidManager::deviceListChanged()
         if (connections[i]->stale)
         {
             removeConnection (i);
+            triggerAsyncUpdate();
+        }
+    }
+
+    // A unit the user may not open, or may open again, changes what the device selector says of it.
+    for (auto* c : connections)
+    {
+        if (c->accessDeniedShown != c->device->isAccessDenied())
+        {
+            c->accessDeniedShown = !c->accessDeniedShown;
             triggerAsyncUpdate();
         }
     }
@@ -233,14 +249,14 @@ void ZVEqHidManager::checkSerialNumbers (bool includeGivenUp)
     auto probeable = [] (const HardwareConnection& c)
     {
         return c.device->serialNumber.load() < 0 && c.device->getState() == juce::HidDevice::closed
-            && c.device->isAttached() && c.listener0 == nullptr && c.listener1 == nullptr;
+               && c.device->isAttached() && c.listener0 == nullptr && c.listener1 == nullptr;
     };
 
     HardwareConnection* next = nullptr;
 
     for (auto* c : connections)
     {
-        if (probeable (*c) && ! c->probeGaveUp)
+        if (probeable (*c) && !c->probeGaveUp)
         {
             next = c;
             break;
@@ -355,7 +371,7 @@ int ZVEqHidManager::countFreeChannels() const
 
     for (auto* c : connections)
     {
-        if (! isIdentifiedAndAttached (*c))
+        if (!isIdentifiedAndAttached (*c))
             continue;
 
         const auto state = c->device->getState();
@@ -396,7 +412,7 @@ bool ZVEqHidManager::connect (ZVEqHidBridgeStereo* bridge, juce::int64 requested
         auto isFree = [] (const HardwareConnection& c)
         {
             return isIdentifiedAndAttached (c) && c.device->getState() == juce::HidDevice::closed
-                && c.listener0 == nullptr && c.listener1 == nullptr;
+                   && c.listener0 == nullptr && c.listener1 == nullptr;
         };
 
         if (requestedSerial == 0)
@@ -499,7 +515,7 @@ bool ZVEqHidManager::connect (ZVEqHidBridgeChannel* bridge, juce::int64 requeste
         if (header->channelBridge[1 - channel] != nullptr && chosen->device->getState() == juce::HidDevice::open)
             bridge->hidConnectionCallback (true);
 
-        if (! automatic && ! isOpenOrOpening (*chosen->device))
+        if (!automatic && !isOpenOrOpening (*chosen->device))
         {
             chosen->device->state = juce::HidDevice::openRequested;
             triggerAsyncUpdate();

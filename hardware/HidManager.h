@@ -29,6 +29,8 @@ public:
         juce::HidDevice::Listener* listener0 = nullptr;
         juce::HidDevice::Listener* listener1 = nullptr;
         bool stale = false;
+        /** The device's refusal as the list last showed it. */
+        bool accessDeniedShown = false;
 
         // Serial probe.
         std::unique_ptr<juce::HidDevice::Listener> probe;
@@ -44,6 +46,9 @@ public:
         int status = 2;
         juce::HidDevice::Listener* listener0 = nullptr;
         juce::HidDevice::Listener* listener1 = nullptr;
+        /** The user may not open the unit (no read-write access to its node): it cannot be identified or
+            bound until that changes. */
+        bool accessDenied = false;
     };
 
     class ConnectionListListener
@@ -111,7 +116,8 @@ private:
     class ProbeWatchdog : public juce::Timer
     {
     public:
-        explicit ProbeWatchdog (ZVEqHidManager& r) : registry (r) {}
+        explicit ProbeWatchdog (ZVEqHidManager& r)
+            : registry (r) {}
         void timerCallback() override { registry.probeWatchdogTick(); }
 
     private:
@@ -137,7 +143,7 @@ private:
     juce::Array<ConnectionListListener*> connectionListListeners;
     HardwareConnection* probing = nullptr;
     juce::int64 probeStartMs = 0;
-    ProbeWatchdog probeWatchdog { *this };
+    ProbeWatchdog probeWatchdog{ *this };
 
     JUCE_DECLARE_NON_COPYABLE (ZVEqHidManager)
 };

@@ -3,6 +3,8 @@
 #include "editor/PluginEditor.h"
 #include "hardware/HidManager.h"
 
+#include <optional>
+
 using namespace ParamData;
 
 juce::AudioProcessor::BusesProperties ZVEqPluginInstance::makeBusesProperties()
@@ -14,12 +16,7 @@ juce::AudioProcessor::BusesProperties ZVEqPluginInstance::makeBusesProperties()
 
 // The manager is made first: the base registers its host parameters with the host in id order.
 ZVEqPluginInstance::ZVEqPluginInstance()
-    : juce::QkPluginInstance (new ZVEqParamsManager (*this), makeBusesProperties()),
-      paramsManager (static_cast<ZVEqParamsManager*> (&getParamsManager())),
-      isConnectedBarrier (getParamsManager(), IS_CONNECTED),
-      busCountBarrier (getParamsManager(), PROCESSOR_BUS_COUNT),
-      digitalEq (*this),
-      digitalEqManager (*paramsManager, digitalEq)
+    : juce::QkPluginInstance (new ZVEqParamsManager (*this), makeBusesProperties()), paramsManager (static_cast<ZVEqParamsManager*> (&getParamsManager())), isConnectedBarrier (getParamsManager(), IS_CONNECTED), busCountBarrier (getParamsManager(), PROCESSOR_BUS_COUNT), digitalEq (*this), digitalEqManager (*paramsManager, digitalEq)
 {
     inputStreamId = fftProcessor.createStream();
     outputStreamId = fftProcessor.createStream();
@@ -27,6 +24,8 @@ ZVEqPluginInstance::ZVEqPluginInstance()
     hidManager = ZVEqHidManager::acquireUser();
 
     addCommandListener (paramsManager);
+    paramsManager->onBusCountChanged = [this]
+    { hardwareLayoutChanged(); };
 
     ZVEqPluginInstance::numChannelsChanged();
 
@@ -37,6 +36,24 @@ ZVEqPluginInstance::ZVEqPluginInstance()
 
 ZVEqPluginInstance::~ZVEqPluginInstance()
 {
+    // Hosts delete the instance on their own thread, while the message thread may still be working for it
+    // (a snapshot recall, a host write or a restored state being applied, a command). The message thread
+    // is held until nothing of ours is queued for it or running on it, and nothing reaches the host from
+    // then on: its edit controller may be terminated already.
+    std::optional<juce::MessageManagerLock> messageThread;
+
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && !mm->isThisTheMessageThread())
+        messageThread.emplace();
+
+    beginTeardown();
+    stopTimer();
+    cancelCommandDispatch();
+    isConnectedBarrier.cancel();
+    busCountBarrier.cancel();
+
+    // The model outlives this part of the processor.
+    paramsManager->onBusCountChanged = nullptr;
+
     // The registry lets go of a bridge before it is deleted, so it never calls a deleted one.
     releaseBridges();
     stopTimer();
@@ -92,6 +109,7 @@ void ZVEqPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 {
     juce::ScopedNoDenormals noDenormals;
 
+    digitalEqManager.followHostValues();
     fftProcessor.addBuffer (buffer); // inputStreamId: the unfiltered audio
     digitalEq.processBlock (buffer);
     fftProcessor.addBuffer (buffer); // outputStreamId: the filtered audio
@@ -110,44 +128,7 @@ juce::AudioProcessorEditor* ZVEqPluginInstance::createEditor()
 
 void ZVEqPluginInstance::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto saved = paramsManager->getStateToSave();
-    juce::ValueTree root (ZVEqParamsManager::currentRootType);
-
-    for (int s = 0; s < numSnapshots; ++s)
-    {
-        juce::ValueTree snapshot ("SNAPSHOT");
-        snapshot.setProperty ("SNAP_NO", s, nullptr);
-
-        for (int id = 0; id < numAutomatableParams; ++id)
-        {
-            juce::ValueTree param ("PARAM");
-            param.setProperty ("NAME", juce::String (paramName[id]), nullptr);
-            param.setProperty ("PARAM_ID", id, nullptr);
-            param.setProperty ("VALUE", (double) saved.rows[(size_t) s][(size_t) id], nullptr);
-            snapshot.appendChild (param, nullptr);
-        }
-
-        root.appendChild (snapshot, nullptr);
-    }
-
-    juce::ValueTree settings ("SETTINGS");
-
-    for (int id = 0; id < numNonAutomatableParams; ++id)
-    {
-        if (! isNonAutomatableSaved (id))
-            continue;
-
-        juce::ValueTree setting ("NA_PARAM");
-        setting.setProperty ("NAME", juce::String (naParamName[id]), nullptr);
-        setting.setProperty ("PARAM_ID", id, nullptr);
-        setting.setProperty ("VALUE", saved.settings[(size_t) id], nullptr);
-        settings.appendChild (setting, nullptr);
-    }
-
-    root.appendChild (settings, nullptr);
-
-    juce::MemoryOutputStream output (destData, false);
-    root.writeToStream (output);
+    paramsManager->writeState (destData);
 }
 
 void ZVEqPluginInstance::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
@@ -283,6 +264,9 @@ void ZVEqPluginInstance::disconnectFromUnit()
 
 void ZVEqPluginInstance::connectionLost()
 {
+    if (isTearingDown())
+        return;
+
     isConnectedBarrier.setValue (false);
     startTimer (connectionTimerIntervalMs);
 }

@@ -4,6 +4,7 @@
 #include <qk_meters/qk_meters.h>
 
 #include "ParamsManager.h"
+#include "hardware/HidBridgeOwner.h"
 
 class ZVEqHidManager;
 class ZVEqHidBridgeStereo;
@@ -14,7 +15,8 @@ class ZVEqHidBridgeChannel;
     engines, the command queue and the connection timer, and holds the binding to a hardware unit. */
 class ZVEqPluginInstance : public juce::QkPluginInstance,
                            public juce::CommandManager,
-                           public juce::Timer
+                           public juce::Timer,
+                           public HidBridgeOwner
 {
 public:
     ZVEqPluginInstance();
@@ -22,6 +24,7 @@ public:
 
     /** Host's preparation thread. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    using juce::QkPluginInstance::processBlock;
     /** Audio thread: runs the engines in place. Never locks, allocates or waits. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
@@ -61,9 +64,9 @@ public:
     enum class PresetLoadResult
     {
         applied,
-        unreadable,  ///< the file could not be read: nothing happens
-        noTree,      ///< no tree in the file: nothing happens
-        foreignRoot  ///< another root type: the caller warns the user; nothing is applied
+        unreadable, ///< the file could not be read: nothing happens
+        noTree,     ///< no tree in the file: nothing happens
+        foreignRoot ///< another root type: the caller warns the user; nothing is applied
     };
 
     /** Loads a preset file chosen from the preset menu: checks its root type, pauses the bound bridge,
@@ -95,7 +98,7 @@ public:
 
     /** Called by a bridge when its unit closes or goes away (HID thread), or when the registry unbinds it
         (message thread): IS CONNECTED turns false and the connection timer starts again. */
-    void connectionLost();
+    void connectionLost() override;
 
     /** Message thread: PROCESSOR BUS COUNT changed. Lets go of the hardware binding of the old layout and
         restarts the connection timer so that a binding of the new kind is made. */

@@ -38,24 +38,7 @@ const char* const paramName[numAutomatableParams + 1] = {
 };
 
 const char* const paramNameMono[numAutomatableParams + 1] = {
-    "ENGAGE", "",
-    "LO BOOST", "",
-    "LO CUT", "",
-    "LO Hz", "",
-    "HI BOOST CURVE", "",
-    "HI BOOST", "",
-    "HI BOOST KHz", "",
-    "HI CUT", "",
-    "HI CUT KHz", "",
-    "GAIN", "",
-    "VALVE ENGAGE",
-    "DSP HPF FREQUENCY", "",
-    "DSP HPF SLOPE", "",
-    "DSP LPF FREQUENCY", "",
-    "DSP LPF SLOPE", "",
-    "SNAPSHOT",
-    "",
-    ""
+    "ENGAGE", "", "LO BOOST", "", "LO CUT", "", "LO Hz", "", "HI BOOST CURVE", "", "HI BOOST", "", "HI BOOST KHz", "", "HI CUT", "", "HI CUT KHz", "", "GAIN", "", "VALVE ENGAGE", "DSP HPF FREQUENCY", "", "DSP HPF SLOPE", "", "DSP LPF FREQUENCY", "", "DSP LPF SLOPE", "", "SNAPSHOT", "", ""
 };
 
 const char* const naParamName[numNonAutomatableParams + 1] = {
@@ -127,23 +110,36 @@ const char* const naParamName[numNonAutomatableParams + 1] = {
 };
 
 const float automatableDefault[numAutomatableParams] = {
-    1.0f, 1.0f,         // ENGAGE
-    0.0f, 0.0f,         // LO BOOST
-    0.0f, 0.0f,         // LO CUT
-    20.0f, 20.0f,       // LO Hz
-    0.0f, 0.0f,         // HI BOOST CURVE
-    0.0f, 0.0f,         // HI BOOST
-    3000.0f, 3000.0f,   // HI BOOST KHz
-    0.0f, 0.0f,         // HI CUT
-    5000.0f, 5000.0f,   // HI CUT KHz
-    0.0f, 0.0f,         // GAIN
-    0.0f,               // VALVE ENGAGE
-    20.0f, 20.0f,       // DSP HPF FREQUENCY
-    0.0f, 0.0f,         // DSP HPF SLOPE
-    20000.0f, 20000.0f, // DSP LPF FREQUENCY
-    0.0f, 0.0f,         // DSP LPF SLOPE
-    0.0f,               // SNAPSHOT
-    1.0f                // CHANNEL LINKED
+    1.0f, 1.0f, // ENGAGE
+    0.0f,
+    0.0f, // LO BOOST
+    0.0f,
+    0.0f, // LO CUT
+    20.0f,
+    20.0f, // LO Hz
+    0.0f,
+    0.0f, // HI BOOST CURVE
+    0.0f,
+    0.0f, // HI BOOST
+    3000.0f,
+    3000.0f, // HI BOOST KHz
+    0.0f,
+    0.0f, // HI CUT
+    5000.0f,
+    5000.0f, // HI CUT KHz
+    0.0f,
+    0.0f, // GAIN
+    0.0f, // VALVE ENGAGE
+    20.0f,
+    20.0f, // DSP HPF FREQUENCY
+    0.0f,
+    0.0f, // DSP HPF SLOPE
+    20000.0f,
+    20000.0f, // DSP LPF FREQUENCY
+    0.0f,
+    0.0f, // DSP LPF SLOPE
+    0.0f, // SNAPSHOT
+    1.0f  // CHANNEL LINKED
 };
 
 namespace
@@ -163,59 +159,99 @@ juce::var getNonAutomatableDefault (int id)
 {
     switch (id)
     {
-        case IS_CONNECTED:                   return false;
-        case CONNECTED_DEV_SN:               return (juce::int64) 0;
-        case CONNECTED_DEV_CHANNEL:          return 0;
-        case SHOULD_BE_CONNECTED:            return true;
-        case CONNECTED_DEVICE_INFO:          return -1;
-        case PROCESSOR_BUS_COUNT:            return 2;
-        case QUANTIZE_KNOBS:                 return false;
-        case SCALE_FACTOR:                   return 1.0;
-        case SNAPSHOT_VISIBLE:               return false;
-        case CAN_UNDO:                       return false;
-        case CAN_REDO:                       return false;
-        case CAN_PASTE:                      return false;
-        case SELECTED_PRESET:                return juce::String ("Default");
+        case IS_CONNECTED:
+            return false;
+        case CONNECTED_DEV_SN:
+            return (juce::int64) 0;
+        case CONNECTED_DEV_CHANNEL:
+            return 0;
+        case SHOULD_BE_CONNECTED:
+            return true;
+        case CONNECTED_DEVICE_INFO:
+            return -1;
+        case PROCESSOR_BUS_COUNT:
+            return 2;
+        case QUANTIZE_KNOBS:
+            return false;
+        case SCALE_FACTOR:
+            return 1.0;
+        case SNAPSHOT_VISIBLE:
+            return false;
+        case CAN_UNDO:
+            return false;
+        case CAN_REDO:
+            return false;
+        case CAN_PASTE:
+            return false;
+        case SELECTED_PRESET:
+            return juce::String ("Default");
         case HARDWARE_IN_LEVEL_L:
         case HARDWARE_IN_LEVEL_R:
         case HARDWARE_OUT_LEVEL_L:
-        case HARDWARE_OUT_LEVEL_R:           return -100.0;
-        case MOUSE_OVER_EDITOR:              return false;
+        case HARDWARE_OUT_LEVEL_R:
+            return -100.0;
+        case MOUSE_OVER_EDITOR:
+            return false;
         case MOUSE_OVER_FILTER:
-        case MOUSE_DRAG_FILTER:              return (int) NO_HANDLE;
-        case MOUSE_OVER_CHART:               return false;
-        case MOUSE_OVER_PARAM:               return (int) std::numeric_limits<int>::min();
-        case ANALYSER_RESOLUTION:            return 8;
-        case ANALYSER_SPEED:                 return 0.75;
-        case ANALYSER_SLOPE:                 return 0.0;
-        case ANALYSER_ZOOM:                  return -80.0;
-        case ANALYSER_FREEZE:                return false;
-        case ANALYSER_ON_OFF:                return false;
-        case ANALYSER_CHANNEL:               return 2;
-        case ANALYSER_HEIGHT:                return 1;
-        case ANALYSER_SETTINGS_WINDOW_OPEN:  return false;
-        case SELECTED_CHANNEL:               return 0;
-        case DOUBLE_WINDOW:                  return false;
-        case AUDITING_OPTION:                return false;
+        case MOUSE_DRAG_FILTER:
+            return (int) NO_HANDLE;
+        case MOUSE_OVER_CHART:
+            return false;
+        case MOUSE_OVER_PARAM:
+            return (int) std::numeric_limits<int>::min();
+        case ANALYSER_RESOLUTION:
+            return 8;
+        case ANALYSER_SPEED:
+            return 0.75;
+        case ANALYSER_SLOPE:
+            return 0.0;
+        case ANALYSER_ZOOM:
+            return -80.0;
+        case ANALYSER_FREEZE:
+            return false;
+        case ANALYSER_ON_OFF:
+            return false;
+        case ANALYSER_CHANNEL:
+            return 2;
+        case ANALYSER_HEIGHT:
+            return 1;
+        case ANALYSER_SETTINGS_WINDOW_OPEN:
+            return false;
+        case SELECTED_CHANNEL:
+            return 0;
+        case DOUBLE_WINDOW:
+            return false;
+        case AUDITING_OPTION:
+            return false;
         case FILTER_AUDITION_LEFT:
-        case FILTER_AUDITION_RIGHT:          return (int) AUDITION_OFF;
+        case FILTER_AUDITION_RIGHT:
+            return (int) AUDITION_OFF;
         case HANDLE_X_DRAG_HPF_LEFT:
-        case HANDLE_X_DRAG_HPF_RIGHT:        return 20.0;
+        case HANDLE_X_DRAG_HPF_RIGHT:
+            return 20.0;
         case HANDLE_X_DRAG_LPF_LEFT:
-        case HANDLE_X_DRAG_LPF_RIGHT:        return 20000.0;
+        case HANDLE_X_DRAG_LPF_RIGHT:
+            return 20000.0;
         case HANDLE_XY_DRAG_LO_CUT_LEFT:
         case HANDLE_XY_DRAG_LO_CUT_RIGHT:
         case HANDLE_XY_DRAG_LO_BOOST_LEFT:
-        case HANDLE_XY_DRAG_LO_BOOST_RIGHT:  return numberArray ({ 20.0, 0.0 });
+        case HANDLE_XY_DRAG_LO_BOOST_RIGHT:
+            return numberArray ({ 20.0, 0.0 });
         case HANDLE_XY_DRAG_HI_CUT_LEFT:
-        case HANDLE_XY_DRAG_HI_CUT_RIGHT:    return numberArray ({ 5000.0, 0.0 });
+        case HANDLE_XY_DRAG_HI_CUT_RIGHT:
+            return numberArray ({ 5000.0, 0.0 });
         case HANDLE_XYQ_DRAG_HI_BOOST_LEFT:
-        case HANDLE_XYQ_DRAG_HI_BOOST_RIGHT: return numberArray ({ 3000.0, 0.0, 0.0 });
-        case HINTS_VISIBLE:                  return false;
-        case HINT_DESCRIPTION:               return juce::String();
+        case HANDLE_XYQ_DRAG_HI_BOOST_RIGHT:
+            return numberArray ({ 3000.0, 0.0, 0.0 });
+        case HINTS_VISIBLE:
+            return false;
+        case HINT_DESCRIPTION:
+            return juce::String();
         case AUTOMATABLE_PARAM_ID:
-        case NON_AUTOMATABLE_PARAM_ID:       return -1;
-        default: break;
+        case NON_AUTOMATABLE_PARAM_ID:
+            return -1;
+        default:
+            break;
     }
 
     // The snapshot recall flags (22 to 33) are bools, on by default.
@@ -228,9 +264,9 @@ juce::var getNonAutomatableDefault (int id)
 bool isNonAutomatableSaved (int id) noexcept
 {
     return (id >= IS_CONNECTED && id <= CONNECTED_DEVICE_INFO)
-        || (id >= QUANTIZE_KNOBS && id <= SELECTED_PRESET)
-        || (id >= SNAPSHOT_ENGAGE && id <= ANALYSER_HEIGHT)
-        || (id >= SELECTED_CHANNEL && id <= AUDITING_OPTION)
-        || id == HINTS_VISIBLE;
+           || (id >= QUANTIZE_KNOBS && id <= SELECTED_PRESET)
+           || (id >= SNAPSHOT_ENGAGE && id <= ANALYSER_HEIGHT)
+           || (id >= SELECTED_CHANNEL && id <= AUDITING_OPTION)
+           || id == HINTS_VISIBLE;
 }
 } // namespace ParamData

@@ -1,7 +1,5 @@
 #include "ParamsManager.h"
 
-#include "Main.h"
-
 using namespace ParamData;
 
 namespace
@@ -13,8 +11,7 @@ constexpr float hiBoostKhzBoundaries[] = { 3500.0f, 4500.0f, 5500.0f, 7000.0f, 9
 constexpr float hiCutKhzValues[] = { 5000.0f, 10000.0f, 20000.0f };
 
 // HI CUT knob stops in tenths of a knob position, ascending.
-constexpr int hiCutStops[] = { 0,  3,  7,  11, 14, 18, 22, 25, 29, 33, 37, 40, 44, 48, 51, 55, 59,
-                               62, 66, 70, 74, 77, 79, 81, 83, 85, 87, 88, 90, 92, 94, 96, 98, 100 };
+constexpr int hiCutStops[] = { 0, 3, 7, 11, 14, 18, 22, 25, 29, 33, 37, 40, 44, 48, 51, 55, 59, 62, 66, 70, 74, 77, 79, 81, 83, 85, 87, 88, 90, 92, 94, 96, 98, 100 };
 constexpr int numHiCutStops = (int) std::size (hiCutStops);
 
 // Single-precision constants widened to double, as the unit's firmware tables hold them.
@@ -22,8 +19,11 @@ constexpr double interval01 = (double) 0.1f;
 constexpr double interval001 = (double) 0.01f;
 constexpr double hiCutInterval = (double) (10.0f / 33.0f);
 
-int loHzIndex (double v) noexcept { return v < 25.0 ? 0 : v < 45.0 ? 1 : v < 80.0 ? 2 : 3; }
-int hiCutKhzIndex (double v) noexcept { return v < 7500.0 ? 0 : v < 15000.0 ? 1 : 2; }
+int loHzIndex (double v) noexcept { return v < 25.0 ? 0 : v < 45.0 ? 1
+                                                      : v < 80.0   ? 2
+                                                                   : 3; }
+int hiCutKhzIndex (double v) noexcept { return v < 7500.0 ? 0 : v < 15000.0 ? 1
+                                                                            : 2; }
 
 int hiBoostKhzIndex (double v) noexcept
 {
@@ -67,35 +67,45 @@ juce::NormalisableRange<double> linearRange (double start, double end, double in
 
 juce::NormalisableRange<double> loHzRange()
 {
-    return { 20.0, 100.0,
-             [] (double, double, double p) { return (double) loHzValues[juce::jlimit (0, 3, ZVEqParamsManager::roundHalfEven (p * 3.0))]; },
-             [] (double, double, double v) { return loHzIndex (v) / 3.0; },
-             [] (double, double, double v) { return (double) loHzValues[loHzIndex (v)]; } };
+    return { 20.0, 100.0, [] (double, double, double p)
+             { return (double) loHzValues[juce::jlimit (0, 3, ZVEqParamsManager::roundHalfEven (p * 3.0))]; },
+             [] (double, double, double v)
+             { return loHzIndex (v) / 3.0; },
+             [] (double, double, double v)
+             { return (double) loHzValues[loHzIndex (v)]; } };
 }
 
 juce::NormalisableRange<double> hiBoostKhzRange()
 {
-    return { 3000.0, 28000.0,
-             [] (double, double, double p) { return (double) hiBoostKhzValues[juce::jlimit (0, 9, ZVEqParamsManager::roundHalfEven (p * 9.0))]; },
-             [] (double, double, double v) { return hiBoostKhzIndex (v) / 9.0; },
-             [] (double, double, double v) { return (double) hiBoostKhzValues[hiBoostKhzIndex (v)]; } };
+    return { 3000.0, 28000.0, [] (double, double, double p)
+             { return (double) hiBoostKhzValues[juce::jlimit (0, 9, ZVEqParamsManager::roundHalfEven (p * 9.0))]; },
+             [] (double, double, double v)
+             { return hiBoostKhzIndex (v) / 9.0; },
+             [] (double, double, double v)
+             { return (double) hiBoostKhzValues[hiBoostKhzIndex (v)]; } };
 }
 
 juce::NormalisableRange<double> hiCutKhzRange()
 {
-    return { 5000.0, 20000.0,
-             [] (double, double, double p) { return (double) hiCutKhzValues[juce::jlimit (0, 2, ZVEqParamsManager::roundHalfEven (p * 2.0))]; },
-             [] (double, double, double v) { return hiCutKhzIndex (v) / 2.0; },
-             [] (double, double, double v) { return (double) hiCutKhzValues[hiCutKhzIndex (v)]; } };
+    return { 5000.0, 20000.0, [] (double, double, double p)
+             { return (double) hiCutKhzValues[juce::jlimit (0, 2, ZVEqParamsManager::roundHalfEven (p * 2.0))]; },
+             [] (double, double, double v)
+             { return hiCutKhzIndex (v) / 2.0; },
+             [] (double, double, double v)
+             { return (double) hiCutKhzValues[hiCutKhzIndex (v)]; } };
 }
 
 juce::NormalisableRange<double> hiCutRange()
 {
-    juce::NormalisableRange<double> range {
-        0.0, 10.0,
-        [] (double, double, double p) { return nearestHiCutStop (ZVEqParamsManager::roundHalfEven (p * 100.0)) / 10.0; },
-        [] (double, double, double v) { return nearestHiCutStop (ZVEqParamsManager::roundHalfEven (v * 10.0)) / 100.0; },
-        [] (double, double, double v) { return nearestHiCutStop (ZVEqParamsManager::roundHalfEven (v * 10.0)) / 10.0; }
+    juce::NormalisableRange<double> range{
+        0.0,
+        10.0,
+        [] (double, double, double p)
+        { return nearestHiCutStop (ZVEqParamsManager::roundHalfEven (p * 100.0)) / 10.0; },
+        [] (double, double, double v)
+        { return nearestHiCutStop (ZVEqParamsManager::roundHalfEven (v * 10.0)) / 100.0; },
+        [] (double, double, double v)
+        { return nearestHiCutStop (ZVEqParamsManager::roundHalfEven (v * 10.0)) / 10.0; }
     };
     range.interval = hiCutInterval;
     return range;
@@ -110,11 +120,16 @@ bool isRangedChoiceId (int id) noexcept
 {
     switch (id)
     {
-        case LO_HZ_CH1: case LO_HZ_CH2:
-        case HI_BOOST_KHZ_CH1: case HI_BOOST_KHZ_CH2:
-        case HI_CUT_KHZ_CH1: case HI_CUT_KHZ_CH2:
-        case DSP_HPF_SLOPE_CH1: case DSP_HPF_SLOPE_CH2:
-        case DSP_LPF_SLOPE_CH1: case DSP_LPF_SLOPE_CH2:
+        case LO_HZ_CH1:
+        case LO_HZ_CH2:
+        case HI_BOOST_KHZ_CH1:
+        case HI_BOOST_KHZ_CH2:
+        case HI_CUT_KHZ_CH1:
+        case HI_CUT_KHZ_CH2:
+        case DSP_HPF_SLOPE_CH1:
+        case DSP_HPF_SLOPE_CH2:
+        case DSP_LPF_SLOPE_CH1:
+        case DSP_LPF_SLOPE_CH2:
             return true;
         default:
             return false;
@@ -137,26 +152,44 @@ juce::NormalisableRange<double> ZVEqParamsManager::getRangeForId (int id)
 {
     switch (id)
     {
-        case LO_BOOST_CH1: case LO_BOOST_CH2:
-        case LO_CUT_CH1: case LO_CUT_CH2:
-        case HI_BOOST_CURVE_CH1: case HI_BOOST_CURVE_CH2:
-        case HI_BOOST_CH1: case HI_BOOST_CH2:
+        case LO_BOOST_CH1:
+        case LO_BOOST_CH2:
+        case LO_CUT_CH1:
+        case LO_CUT_CH2:
+        case HI_BOOST_CURVE_CH1:
+        case HI_BOOST_CURVE_CH2:
+        case HI_BOOST_CH1:
+        case HI_BOOST_CH2:
             return linearRange (0.0, 10.0, interval01);
 
-        case LO_HZ_CH1: case LO_HZ_CH2:                   return loHzRange();
-        case HI_BOOST_KHZ_CH1: case HI_BOOST_KHZ_CH2:     return hiBoostKhzRange();
-        case HI_CUT_CH1: case HI_CUT_CH2:                 return hiCutRange();
-        case HI_CUT_KHZ_CH1: case HI_CUT_KHZ_CH2:         return hiCutKhzRange();
-        case GAIN_CH1: case GAIN_CH2:                     return linearRange (-8.0, 8.0, interval01);
+        case LO_HZ_CH1:
+        case LO_HZ_CH2:
+            return loHzRange();
+        case HI_BOOST_KHZ_CH1:
+        case HI_BOOST_KHZ_CH2:
+            return hiBoostKhzRange();
+        case HI_CUT_CH1:
+        case HI_CUT_CH2:
+            return hiCutRange();
+        case HI_CUT_KHZ_CH1:
+        case HI_CUT_KHZ_CH2:
+            return hiCutKhzRange();
+        case GAIN_CH1:
+        case GAIN_CH2:
+            return linearRange (-8.0, 8.0, interval01);
 
-        case DSP_HPF_FREQUENCY_CH1: case DSP_HPF_FREQUENCY_CH2:
+        case DSP_HPF_FREQUENCY_CH1:
+        case DSP_HPF_FREQUENCY_CH2:
             return linearRange (20.0, 500.0, interval001);
 
-        case DSP_LPF_FREQUENCY_CH1: case DSP_LPF_FREQUENCY_CH2:
+        case DSP_LPF_FREQUENCY_CH1:
+        case DSP_LPF_FREQUENCY_CH2:
             return linearRange (1000.0, 20000.0, interval001);
 
-        case DSP_HPF_SLOPE_CH1: case DSP_HPF_SLOPE_CH2:
-        case DSP_LPF_SLOPE_CH1: case DSP_LPF_SLOPE_CH2:
+        case DSP_HPF_SLOPE_CH1:
+        case DSP_HPF_SLOPE_CH2:
+        case DSP_LPF_SLOPE_CH1:
+        case DSP_LPF_SLOPE_CH2:
             return linearRange (0.0, 24.0, 12.0);
 
         default:
@@ -168,20 +201,28 @@ juce::StringArray ZVEqParamsManager::getChoicesForId (int id)
 {
     switch (id)
     {
-        case ENGAGE_CH1: case ENGAGE_CH2: case VALVE_ENGAGE: case CHANNEL_LINKED:
+        case ENGAGE_CH1:
+        case ENGAGE_CH2:
+        case VALVE_ENGAGE:
+        case CHANNEL_LINKED:
             return { "OFF", "ON" };
 
-        case LO_HZ_CH1: case LO_HZ_CH2:
+        case LO_HZ_CH1:
+        case LO_HZ_CH2:
             return { "20", "30", "60", "100" };
 
-        case HI_BOOST_KHZ_CH1: case HI_BOOST_KHZ_CH2:
+        case HI_BOOST_KHZ_CH1:
+        case HI_BOOST_KHZ_CH2:
             return { "3k", "4k", "5k", "6k", "8k", "10k", "12k", "16k", "20k", "28k" };
 
-        case HI_CUT_KHZ_CH1: case HI_CUT_KHZ_CH2:
+        case HI_CUT_KHZ_CH1:
+        case HI_CUT_KHZ_CH2:
             return { "5k", "10k", "20k" };
 
-        case DSP_HPF_SLOPE_CH1: case DSP_HPF_SLOPE_CH2:
-        case DSP_LPF_SLOPE_CH1: case DSP_LPF_SLOPE_CH2:
+        case DSP_HPF_SLOPE_CH1:
+        case DSP_HPF_SLOPE_CH2:
+        case DSP_LPF_SLOPE_CH1:
+        case DSP_LPF_SLOPE_CH2:
             return { "OFF", "12", "24" };
 
         case SNAPSHOT:
@@ -205,16 +246,28 @@ int ZVEqParamsManager::getIdFromChoiceValue (int id, float value)
 
     switch (id)
     {
-        case ENGAGE_CH1: case ENGAGE_CH2: case VALVE_ENGAGE: case CHANNEL_LINKED:
+        case ENGAGE_CH1:
+        case ENGAGE_CH2:
+        case VALVE_ENGAGE:
+        case CHANNEL_LINKED:
             return roundHalfEven (v) != 0 ? 1 : 0;
 
-        case LO_HZ_CH1: case LO_HZ_CH2:                 return loHzIndex (v);
-        case HI_BOOST_KHZ_CH1: case HI_BOOST_KHZ_CH2:   return hiBoostKhzIndex (v);
-        case HI_CUT_KHZ_CH1: case HI_CUT_KHZ_CH2:       return hiCutKhzIndex (v);
+        case LO_HZ_CH1:
+        case LO_HZ_CH2:
+            return loHzIndex (v);
+        case HI_BOOST_KHZ_CH1:
+        case HI_BOOST_KHZ_CH2:
+            return hiBoostKhzIndex (v);
+        case HI_CUT_KHZ_CH1:
+        case HI_CUT_KHZ_CH2:
+            return hiCutKhzIndex (v);
 
-        case DSP_HPF_SLOPE_CH1: case DSP_HPF_SLOPE_CH2:
-        case DSP_LPF_SLOPE_CH1: case DSP_LPF_SLOPE_CH2:
-            return v < 6.0 ? 0 : v < 18.0 ? 1 : 2;
+        case DSP_HPF_SLOPE_CH1:
+        case DSP_HPF_SLOPE_CH2:
+        case DSP_LPF_SLOPE_CH1:
+        case DSP_LPF_SLOPE_CH2:
+            return v < 6.0 ? 0 : v < 18.0 ? 1
+                                          : 2;
 
         case SNAPSHOT:
             return roundHalfEven (v) + 1;
@@ -228,21 +281,30 @@ float ZVEqParamsManager::getValueFromChoiceId (int id, int index)
 {
     switch (id)
     {
-        case ENGAGE_CH1: case ENGAGE_CH2: case VALVE_ENGAGE: case CHANNEL_LINKED:
+        case ENGAGE_CH1:
+        case ENGAGE_CH2:
+        case VALVE_ENGAGE:
+        case CHANNEL_LINKED:
             return (float) index;
 
-        case LO_HZ_CH1: case LO_HZ_CH2:
+        case LO_HZ_CH1:
+        case LO_HZ_CH2:
             return juce::isPositiveAndBelow (index, 3) ? loHzValues[index] : 100.0f;
 
-        case HI_BOOST_KHZ_CH1: case HI_BOOST_KHZ_CH2:
+        case HI_BOOST_KHZ_CH1:
+        case HI_BOOST_KHZ_CH2:
             return juce::isPositiveAndBelow (index, 9) ? hiBoostKhzValues[index] : 28000.0f;
 
-        case HI_CUT_KHZ_CH1: case HI_CUT_KHZ_CH2:
+        case HI_CUT_KHZ_CH1:
+        case HI_CUT_KHZ_CH2:
             return juce::isPositiveAndBelow (index, 2) ? hiCutKhzValues[index] : 20000.0f;
 
-        case DSP_HPF_SLOPE_CH1: case DSP_HPF_SLOPE_CH2:
-        case DSP_LPF_SLOPE_CH1: case DSP_LPF_SLOPE_CH2:
-            return index == 0 ? 0.0f : index == 1 ? 12.0f : 24.0f;
+        case DSP_HPF_SLOPE_CH1:
+        case DSP_HPF_SLOPE_CH2:
+        case DSP_LPF_SLOPE_CH1:
+        case DSP_LPF_SLOPE_CH2:
+            return index == 0 ? 0.0f : index == 1 ? 12.0f
+                                                  : 24.0f;
 
         case SNAPSHOT:
             return (float) (index - 1);
@@ -253,8 +315,8 @@ float ZVEqParamsManager::getValueFromChoiceId (int id, int index)
 }
 
 //==============================================================================
-ZVEqParamsManager::ZVEqParamsManager (ZVEqPluginInstance& owner)
-    : juce::QkParamsManager (owner), processor (owner), undoHistory (*this), presetStore (*this)
+ZVEqParamsManager::ZVEqParamsManager (juce::QkPluginInstance& owner)
+    : juce::QkParamsManager (owner), undoHistory (*this), presetStore (*this)
 {
     for (int id = 0; id < numAutomatableParams; ++id)
     {
@@ -335,7 +397,7 @@ void ZVEqParamsManager::renameHostParameters (bool mono)
 //==============================================================================
 int ZVEqParamsManager::snapshotIndexForValue (float value) noexcept
 {
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         return 0;
 
     return (int) juce::jlimit (0.0f, (float) (numSnapshots - 1), std::trunc (value));
@@ -347,32 +409,57 @@ int ZVEqParamsManager::recallFlagForId (int id) noexcept
     // CHANNEL LINKED have no flag of their own and are always recalled.
     switch (id)
     {
-        case ENGAGE_CH1: case ENGAGE_CH2:                       return SNAPSHOT_ENGAGE;
-        case LO_BOOST_CH1: case LO_BOOST_CH2:                   return SNAPSHOT_LO_BOOST;
-        case LO_CUT_CH1: case LO_CUT_CH2:                       return SNAPSHOT_LO_CUT;
-        case LO_HZ_CH1: case LO_HZ_CH2:                         return SNAPSHOT_LO_HZ;
-        case HI_BOOST_CURVE_CH1: case HI_BOOST_CURVE_CH2:       return SNAPSHOT_BANDWIDTH;
-        case HI_BOOST_CH1: case HI_BOOST_CH2:                   return SNAPSHOT_HI_BOOST;
-        case HI_BOOST_KHZ_CH1: case HI_BOOST_KHZ_CH2:           return SNAPSHOT_HI_BOOST_KHZ;
-        case HI_CUT_CH1: case HI_CUT_CH2:                       return SNAPSHOT_HI_CUT;
-        case HI_CUT_KHZ_CH1: case HI_CUT_KHZ_CH2:               return SNAPSHOT_HI_CUT_KHZ;
-        case GAIN_CH1: case GAIN_CH2:                           return SNAPSHOT_GAIN;
-        case DSP_HPF_FREQUENCY_CH1: case DSP_HPF_FREQUENCY_CH2: return SNAPSHOT_HPF_FREQ;
-        case DSP_HPF_SLOPE_CH1: case DSP_HPF_SLOPE_CH2:         return SNAPSHOT_HPF_ENGAGE;
-        default:                                                return -1;
+        case ENGAGE_CH1:
+        case ENGAGE_CH2:
+            return SNAPSHOT_ENGAGE;
+        case LO_BOOST_CH1:
+        case LO_BOOST_CH2:
+            return SNAPSHOT_LO_BOOST;
+        case LO_CUT_CH1:
+        case LO_CUT_CH2:
+            return SNAPSHOT_LO_CUT;
+        case LO_HZ_CH1:
+        case LO_HZ_CH2:
+            return SNAPSHOT_LO_HZ;
+        case HI_BOOST_CURVE_CH1:
+        case HI_BOOST_CURVE_CH2:
+            return SNAPSHOT_BANDWIDTH;
+        case HI_BOOST_CH1:
+        case HI_BOOST_CH2:
+            return SNAPSHOT_HI_BOOST;
+        case HI_BOOST_KHZ_CH1:
+        case HI_BOOST_KHZ_CH2:
+            return SNAPSHOT_HI_BOOST_KHZ;
+        case HI_CUT_CH1:
+        case HI_CUT_CH2:
+            return SNAPSHOT_HI_CUT;
+        case HI_CUT_KHZ_CH1:
+        case HI_CUT_KHZ_CH2:
+            return SNAPSHOT_HI_CUT_KHZ;
+        case GAIN_CH1:
+        case GAIN_CH2:
+            return SNAPSHOT_GAIN;
+        case DSP_HPF_FREQUENCY_CH1:
+        case DSP_HPF_FREQUENCY_CH2:
+            return SNAPSHOT_HPF_FREQ;
+        case DSP_HPF_SLOPE_CH1:
+        case DSP_HPF_SLOPE_CH2:
+            return SNAPSHOT_HPF_ENGAGE;
+        default:
+            return -1;
     }
 }
 
 void ZVEqParamsManager::setParamValue (AutomatableParamListener* source, int id, float value)
 {
-    if (! isAutomatableId (id))
+    if (!isAutomatableId (id))
         return;
 
     if (id == CHANNEL_LINKED
         && std::nearbyint (getParamValue (id)) == 0.0f
         && std::nearbyint (value) == 1.0f
         && dynamic_cast<juce::QkDawParameter*> (source) == nullptr
-        && ! restoringState.load())
+        && !restoringState.load())
     {
         // Made while CHANNEL LINKED still holds its old value, so the linkers do not mirror the copies.
         copySelectedChannel();
@@ -398,7 +485,7 @@ void ZVEqParamsManager::copySelectedChannel()
 {
     const auto selected = getNonAutomatableParamValue (SELECTED_CHANNEL);
 
-    if (! (selected.isInt() || selected.isInt64() || selected.isDouble() || selected.isBool()))
+    if (!(selected.isInt() || selected.isInt64() || selected.isDouble() || selected.isBool()))
         return;
 
     const auto channel = (int) selected;
@@ -433,7 +520,7 @@ void ZVEqParamsManager::handleAsyncUpdate()
 
         const auto flag = recallFlagForId (id);
 
-        if (flag >= 0 && ! (bool) getNonAutomatableParamValue (flag))
+        if (flag >= 0 && !(bool) getNonAutomatableParamValue (flag))
             continue;
 
         beginParamGesture (nullptr, id);
@@ -454,10 +541,10 @@ void ZVEqParamsManager::endParamGesture (AutomatableParamListener* source, int i
 
 void ZVEqParamsManager::setNonAutomatableParamValue (NonAutomatableParamListener* source, int id, juce::var value)
 {
-    if (! isNonAutomatableId (id))
+    if (!isNonAutomatableId (id))
         return;
 
-    if (id == IS_CONNECTED && ! (bool) value)
+    if (id == IS_CONNECTED && !(bool) value)
     {
         // Through our own barriers, so they land later and only where they differ.
         for (int level = HARDWARE_IN_LEVEL_L; level <= HARDWARE_OUT_LEVEL_R; ++level)
@@ -465,11 +552,13 @@ void ZVEqParamsManager::setNonAutomatableParamValue (NonAutomatableParamListener
 
         threadBarriers[CONNECTED_DEVICE_INFO]->setValue (juce::String());
     }
-    else if (id == PROCESSOR_BUS_COUNT && ! value.equals (getNonAutomatableParamValue (id)))
+    else if (id == PROCESSOR_BUS_COUNT && !value.equals (getNonAutomatableParamValue (id)))
     {
         renameHostParameters ((int) value == 1);
-        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
-        processor.hardwareLayoutChanged();
+        getProcessor().updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+
+        if (onBusCountChanged)
+            onBusCountChanged();
     }
 
     juce::QkParamsManager::setNonAutomatableParamValue (source, id, std::move (value));
@@ -503,5 +592,3 @@ bool ZVEqParamsManager::commandListenerCallback (juce::QkCommand* command)
     // Consumed, also when there was nothing to do.
     return true;
 }
-
-

@@ -2,14 +2,14 @@
 
 #include <qk_core/qk_core.h>
 
+#include "CommandIds.h"
 #include "ParamData.h"
 #include "PresetManager.h"
 #include "UndoManager.h"
 
 #include <bitset>
+#include <functional>
 #include <vector>
-
-class ZVEqPluginInstance;
 
 /** The product's parameter model: the framework store filled with the equaliser's vocabulary, the host
     parameter adapters, the stereo linkers, 32 snapshots with their recall, the channel copy when the
@@ -20,7 +20,7 @@ class ZVEqParamsManager : public juce::QkParamsManager,
                           public juce::AsyncUpdater
 {
 public:
-    explicit ZVEqParamsManager (ZVEqPluginInstance& processor);
+    explicit ZVEqParamsManager (juce::QkPluginInstance& processor);
     ~ZVEqParamsManager() override;
 
     void setParamValue (AutomatableParamListener* source, int id, float value) override;
@@ -37,8 +37,8 @@ public:
     /** A state stream read and checked, ready to be applied. */
     struct RestoredState
     {
-        ZVEqPresetManager::Rows values {};
-        std::array<std::bitset<ParamData::numAutomatableParams>, ParamData::numSnapshots> present {};
+        ZVEqPresetManager::Rows values{};
+        std::array<std::bitset<ParamData::numAutomatableParams>, ParamData::numSnapshots> present{};
         std::vector<std::pair<int, juce::var>> settings;
         bool fromPresetFile = false;
     };
@@ -46,7 +46,7 @@ public:
     /** What the state writer writes: the snapshot rows and the saved settings. */
     struct StateToSave
     {
-        ZVEqPresetManager::Rows rows {};
+        ZVEqPresetManager::Rows rows{};
         std::array<juce::var, ParamData::numNonAutomatableParams> settings;
     };
 
@@ -62,10 +62,8 @@ public:
         message thread. */
     StateToSave getStateToSave();
 
-    /** The root types the reader accepts; the first is the one the writer writes. */
-    static const juce::Identifier currentRootType;
-    static const juce::Identifier olderRootType;
-    static const juce::Identifier oldestRootType;
+    /** Any thread: today's state stream (StateFormat) of the snapshot records and the saved settings. */
+    void writeState (juce::MemoryBlock& destination);
 
     /** A restored non-automatable value converted to the id's own type, or a void var when the value
         does not suit the id. */
@@ -88,7 +86,10 @@ public:
     /** The host adapter of an automatable id, or nullptr outside the table. */
     juce::QkDawParameter* getHostParameter (int id) const noexcept;
 
-    ZVEqPluginInstance& getPluginInstance() const noexcept { return processor; }
+    /** Called on the message thread when PROCESSOR BUS COUNT changes, after the host parameters took their
+        new names and before the new count is stored and told to the listeners: the processor lets go of the
+        hardware binding of the old layout here. */
+    std::function<void()> onBusCountChanged;
 
     ZVEqUndoManager& getUndoManager() noexcept { return undoHistory; }
     ZVEqPresetManager& getPresetManager() noexcept { return presetStore; }
@@ -107,8 +108,9 @@ public:
     int getNumStereoLinkers() const noexcept { return stereoLinkers.size(); }
     juce::QkStereoParameterLinker* getStereoLinker (int index) const noexcept { return stereoLinkers[index]; }
 
-    /** True while a restored state is being applied. */
-    std::atomic<bool> restoringState { false };
+    /** True while a writer that sets both channels itself applies its values (a restored state, a revert to
+        the unit's captured settings): switching CHANNEL LINKED on then copies no channel. */
+    std::atomic<bool> restoringState{ false };
 
 private:
     juce::QkDawParameter* createHostParameter (int id);
@@ -119,32 +121,38 @@ private:
     /** CHANNEL LINKED is being switched on: copies the selected channel onto the other one. */
     void copySelectedChannel();
 
-    /** Message thread. */
-    void applyRestoredState (const RestoredState& state);
+    /** Message thread. alreadyShown: the host parameters show the values since the state was read on a
+        host thread. */
+    void applyRestoredState (const RestoredState& state, bool alreadyShown);
     void applyPendingRestore();
+    void applyPendingHostState() override { applyPendingRestore(); }
+    void cancelPendingMessageThreadWork() override;
+
+    /** The snapshot rows as applying a state will leave them. Any thread. */
+    ZVEqPresetManager::Rows rowsAfterRestore (const RestoredState& state) const;
 
     /** The snapshot a restored state applies, and the SNAPSHOT value that selects it. */
     std::pair<int, float> restoredSelection (const ZVEqPresetManager::Rows& rows) const;
 
     struct PendingRestoreApplier : juce::AsyncUpdater
     {
-        explicit PendingRestoreApplier (ZVEqParamsManager& m) : manager (m) {}
+        explicit PendingRestoreApplier (ZVEqParamsManager& m)
+            : manager (m) {}
         ~PendingRestoreApplier() override { cancelPendingUpdate(); }
         void handleAsyncUpdate() override { manager.applyPendingRestore(); }
         ZVEqParamsManager& manager;
     };
 
-    ZVEqPluginInstance& processor;
     ZVEqUndoManager undoHistory;
     ZVEqPresetManager presetStore;
-    std::atomic<int> currentSnapshot { 0 };
+    std::atomic<int> currentSnapshot{ 0 };
     juce::OwnedArray<juce::ThreadBarierNonAutomatableParameter> threadBarriers;
     juce::OwnedArray<juce::QkStereoParameterLinker> stereoLinkers;
 
     juce::CriticalSection pendingRestoreLock;
-    std::unique_ptr<RestoredState> pendingRestore;
-    PendingRestoreApplier pendingRestoreApplier { *this };
-    std::array<juce::QkDawParameter*, ParamData::numAutomatableParams> hostParameters {};
+    std::shared_ptr<const RestoredState> pendingRestore;
+    PendingRestoreApplier pendingRestoreApplier{ *this };
+    std::array<juce::QkDawParameter*, ParamData::numAutomatableParams> hostParameters{};
 
     JUCE_DECLARE_NON_COPYABLE (ZVEqParamsManager)
 };

@@ -1,30 +1,22 @@
 // The state reader of the parameter manager and what the state writer reads.
 
 #include "ParamsManager.h"
+#include "StateFormat.h"
 #include "StateStream.h"
+
+#include <optional>
 
 using namespace ParamData;
 
-const juce::Identifier ZVEqParamsManager::currentRootType{ "xZVE_QK_0_9_1_BUILD" };
-const juce::Identifier ZVEqParamsManager::olderRootType{ "xZVE_QK_0_9_0_BUILD" };
-const juce::Identifier ZVEqParamsManager::oldestRootType{ "ZVEq_QK_0_9_0_BUILD" };
-
 namespace
 {
-const juce::Identifier snapshotType{ "SNAPSHOT" };
-const juce::Identifier settingsType{ "SETTINGS" };
-const juce::Identifier paramType{ "PARAM" };
-const juce::Identifier snapNoProperty{ "SNAP_NO" };
-const juce::Identifier nameProperty{ "NAME" };
-const juce::Identifier paramIdProperty{ "PARAM_ID" };
-const juce::Identifier valueProperty{ "VALUE" };
-
-/** The older layouts store these ids as choice indices. */
-bool isStoredAsChoiceIndex (int id) noexcept
-{
-    return id == LO_HZ_CH1 || id == LO_HZ_CH2 || id == HI_BOOST_KHZ_CH1 || id == HI_BOOST_KHZ_CH2
-           || id == HI_CUT_KHZ_CH1 || id == HI_CUT_KHZ_CH2;
-}
+const juce::Identifier snapshotType{ StateFormat::snapshotType };
+const juce::Identifier settingsType{ StateFormat::settingsType };
+const juce::Identifier paramType{ StateFormat::paramType };
+const juce::Identifier snapNoProperty{ StateFormat::snapNoProperty };
+const juce::Identifier nameProperty{ StateFormat::nameProperty };
+const juce::Identifier paramIdProperty{ StateFormat::paramIdProperty };
+const juce::Identifier valueProperty{ StateFormat::valueProperty };
 
 /** IS CONNECTED describes this moment, and CAN UNDO, CAN REDO and CAN PASTE a history and a clipboard
     that the state does not hold: written, never restored. */
@@ -152,10 +144,10 @@ std::unique_ptr<ZVEqParamsManager::RestoredState> ZVEqParamsManager::readState (
 
     const auto& type = root.getType();
 
-    if (type != currentRootType && type != olderRootType && type != oldestRootType)
+    if (!StateFormat::isKnownRootType (type))
         return nullptr;
 
-    const auto storesChoiceIndices = type != currentRootType;
+    const auto storesChoiceIndices = StateFormat::storesChoiceIndices (type);
 
     auto state = std::make_unique<RestoredState>();
     state->fromPresetFile = fromPresetFile;
@@ -180,7 +172,7 @@ std::unique_ptr<ZVEqParamsManager::RestoredState> ZVEqParamsManager::readState (
                 if (!juce::isPositiveAndBelow (s, numSnapshots) || !juce::isPositiveAndBelow (id, numAutomatableParams))
                     continue;
 
-                if (storesChoiceIndices && isStoredAsChoiceIndex (id) && std::isfinite (value))
+                if (storesChoiceIndices && StateFormat::isStoredAsChoiceIndex (id) && std::isfinite (value))
                 {
                     const auto numChoices = getChoicesForId (id).size();
                     value = getRangeForId (id).convertFrom0to1 (juce::jlimit (0.0, 1.0, value / (numChoices - 1)));
@@ -239,9 +231,21 @@ void ZVEqParamsManager::setStateInformation (const void* data, int size, bool fr
             pendingRestore.reset();
         }
 
-        applyRestoredState (*state);
+        applyRestoredState (*state, false);
         return;
     }
+
+    // A host that reads the parameters back as soon as this returns sees the restored values; the model
+    // takes them on the message thread, and they do not move again then.
+    const auto rows = rowsAfterRestore (*state);
+    const auto [s, selection] = restoredSelection (rows);
+
+    for (int id = 0; id < numAutomatableParams; ++id)
+        if (auto* adapter = hostParameters[(size_t) id])
+            adapter->showRestoredValue (id == SNAPSHOT ? selection : rows[(size_t) s][(size_t) id]);
+
+    // A snapshot recall still waiting would report the values it is about to replace.
+    cancelPendingUpdate();
 
     {
         const juce::ScopedLock lock (pendingRestoreLock);
@@ -251,20 +255,55 @@ void ZVEqParamsManager::setStateInformation (const void* data, int size, bool fr
     pendingRestoreApplier.triggerAsyncUpdate();
 }
 
-void ZVEqParamsManager::applyPendingRestore()
+ZVEqPresetManager::Rows ZVEqParamsManager::rowsAfterRestore (const RestoredState& state) const
 {
-    std::unique_ptr<RestoredState> state;
+    auto rows = presetStore.getAllSnapshots();
+
+    for (int s = 0; s < numSnapshots; ++s)
+        for (int id = 0; id < numAutomatableParams; ++id)
+            if (state.present[(size_t) s][(size_t) id])
+                rows[(size_t) s][(size_t) id] = state.values[(size_t) s][(size_t) id];
+
+    return rows;
+}
+
+void ZVEqParamsManager::cancelPendingMessageThreadWork()
+{
+    cancelPendingUpdate(); // a snapshot recall
+    pendingRestoreApplier.cancelPendingUpdate();
 
     {
         const juce::ScopedLock lock (pendingRestoreLock);
-        state = std::move (pendingRestore);
+        pendingRestore.reset();
     }
 
-    if (state != nullptr)
-        applyRestoredState (*state);
+    for (auto* barrier : threadBarriers)
+        barrier->cancel();
 }
 
-void ZVEqParamsManager::applyRestoredState (const RestoredState& state)
+void ZVEqParamsManager::applyPendingRestore()
+{
+    std::shared_ptr<const RestoredState> state;
+
+    {
+        const juce::ScopedLock lock (pendingRestoreLock);
+        state = pendingRestore;
+    }
+
+    if (state == nullptr)
+        return;
+
+    // The state stays pending until the model holds all of it, so that a host saving meanwhile (on its own
+    // thread) writes the restored state rather than a half-applied one.
+    applyRestoredState (*state, true);
+
+    const juce::ScopedLock lock (pendingRestoreLock);
+
+    if (pendingRestore == state)
+        pendingRestore.reset();
+}
+
+void ZVEqParamsManager::applyRestoredState (const RestoredState& state, bool alreadyShown)
 {
     for (int s = 0; s < numSnapshots; ++s)
         for (int id = 0; id < numAutomatableParams; ++id)
@@ -283,6 +322,15 @@ void ZVEqParamsManager::applyRestoredState (const RestoredState& state)
 
     // Sets both channels itself: the stereo linkers must not mirror any of it.
     const ScopedUnmirroredWrite unmirrored (*this);
+    std::optional<ScopedAlreadyShownWrite> shown;
+
+    if (alreadyShown)
+        shown.emplace (*this);
+    else
+        for (auto* adapter : hostParameters)
+            if (adapter != nullptr)
+                adapter->stopShowingRestoredValue();
+
     restoringState = true;
 
     const auto rows = presetStore.getAllSnapshots();
@@ -307,6 +355,13 @@ void ZVEqParamsManager::applyRestoredState (const RestoredState& state)
     restoringState = false;
 }
 
+void ZVEqParamsManager::writeState (juce::MemoryBlock& destination)
+{
+    const auto saved = getStateToSave();
+    juce::MemoryOutputStream output (destination, false);
+    StateFormat::write (saved.rows, saved.settings).writeToStream (output);
+}
+
 ZVEqParamsManager::StateToSave ZVEqParamsManager::getStateToSave()
 {
     StateToSave result;
@@ -322,23 +377,18 @@ ZVEqParamsManager::StateToSave ZVEqParamsManager::getStateToSave()
             result.settings[(size_t) id] = getNonAutomatableParamValue (id);
     }
 
-    std::unique_ptr<RestoredState> pending;
+    std::shared_ptr<const RestoredState> pending;
 
     {
         const juce::ScopedLock lock (pendingRestoreLock);
-
-        if (pendingRestore != nullptr)
-            pending = std::make_unique<RestoredState> (*pendingRestore);
+        pending = pendingRestore;
     }
 
     if (pending == nullptr)
         return result;
 
     // A state read on a host thread and not yet applied: write what applying it will leave.
-    for (int s = 0; s < numSnapshots; ++s)
-        for (int id = 0; id < numAutomatableParams; ++id)
-            if (pending->present[(size_t) s][(size_t) id])
-                result.rows[(size_t) s][(size_t) id] = pending->values[(size_t) s][(size_t) id];
+    result.rows = rowsAfterRestore (*pending);
 
     const auto selection = restoredSelection (result.rows).second;
 

@@ -2,6 +2,7 @@
 
 #include "FactoryPresetBank.h"
 #include "Main.h"
+#include "StateFormat.h"
 #include "StateStream.h"
 #include "hardware/HidBridgeChannel.h"
 #include "hardware/HidBridgeStereo.h"
@@ -43,7 +44,7 @@ bool isSafeRelativePath (const juce::String& path, bool isFileName)
 juce::String canonicalPath (const juce::File& folder)
 {
     char resolved[PATH_MAX];
-    return ::realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::String (resolved) : folder.getFullPathName();
+    return ::realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::String::fromUTF8 (resolved) : folder.getFullPathName();
 }
 
 void sortByPathIgnoringCase (juce::Array<juce::File>& files)
@@ -225,7 +226,8 @@ ZVEqPluginInstance::PresetLoadResult ZVEqPluginInstance::loadPresetFile (const j
     const auto tree = StateStream::readTree (bytes.getData(), bytes.getSize());
 
     // A corrupt stream counts as foreign: the user learns that the file could not be opened.
-    if (!tree.hasType (ZVEqParamsManager::currentRootType) && !tree.hasType (ZVEqParamsManager::olderRootType))
+    // The first format is not offered as a preset file (StateFormat).
+    if (!tree.hasType (StateFormat::currentRootType) && !tree.hasType (StateFormat::olderRootType))
     {
         if (warnUser)
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,

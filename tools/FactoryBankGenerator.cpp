@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include "plugin/ParamData.h"
+#include "plugin/StateFormat.h"
 
 #include <iostream>
 
@@ -43,13 +44,6 @@ std::vector<int> idsFor (const juce::String& name)
             ids.push_back (id);
 
     return ids;
-}
-
-/** The older layout names the channels LEFT and RIGHT. */
-juce::String nameInLayout (int id, bool older)
-{
-    const juce::String name (paramName[id]);
-    return older ? name.replace ("(CH1)", "(LEFT)").replace ("(CH2)", "(RIGHT)") : name;
 }
 
 juce::ValueTree presetFromLine (const juce::String& line, int lineNumber)
@@ -90,19 +84,19 @@ juce::ValueTree presetFromLine (const juce::String& line, int lineNumber)
             values[(size_t) id] = valueText.getFloatValue();
     }
 
-    juce::ValueTree preset (older ? "xZVE_QK_0_9_0_BUILD" : "xZVE_QK_0_9_1_BUILD");
+    const juce::Identifier rootType (older ? StateFormat::olderRootType : StateFormat::currentRootType);
+    juce::ValueTree preset (rootType);
     preset.setProperty ("PARENT_PATH", fields[0], nullptr);
     preset.setProperty ("PRESET_NAME", fields[1], nullptr);
 
-    juce::ValueTree snapshot ("SNAPSHOT");
-    snapshot.setProperty ("SNAP_NO", 0, nullptr);
+    auto snapshot = StateFormat::makeSnapshot (0);
 
     for (int id = 0; id < numAutomatableParams; ++id)
     {
         auto value = values[(size_t) id];
         const auto choices = choiceValues.find (controlOf (id));
 
-        if (older && choices != choiceValues.end())
+        if (older && StateFormat::isStoredAsChoiceIndex (id) && choices != choiceValues.end())
         {
             const auto& legal = choices->second;
             const auto found = std::find (legal.begin(), legal.end(), value);
@@ -113,27 +107,16 @@ juce::ValueTree presetFromLine (const juce::String& line, int lineNumber)
             value = (float) std::distance (legal.begin(), found);
         }
 
-        juce::ValueTree param ("PARAM");
-        param.setProperty ("NAME", nameInLayout (id, older), nullptr);
-        param.setProperty ("PARAM_ID", id, nullptr);
-        param.setProperty ("VALUE", (double) value, nullptr);
-        snapshot.appendChild (param, nullptr);
+        snapshot.appendChild (StateFormat::makeParam (StateFormat::paramNameIn (rootType, id), id, (double) value), nullptr);
     }
 
     preset.appendChild (snapshot, nullptr);
 
-    // The older layout numbered SELECTED CHANNEL 38; the reader finds settings by name.
-    juce::ValueTree settingsNode ("SETTINGS");
+    juce::ValueTree settingsNode (StateFormat::settingsType);
     const std::pair<int, juce::var> stored[] = { { QUANTIZE_KNOBS, false }, { SELECTED_CHANNEL, selectedChannel } };
 
     for (const auto& [id, value] : stored)
-    {
-        juce::ValueTree setting ("NA_PARAM");
-        setting.setProperty ("NAME", juce::String (naParamName[id]), nullptr);
-        setting.setProperty ("PARAM_ID", older && id == SELECTED_CHANNEL ? 38 : id, nullptr);
-        setting.setProperty ("VALUE", value, nullptr);
-        settingsNode.appendChild (setting, nullptr);
-    }
+        settingsNode.appendChild (StateFormat::makeSetting (id, value, rootType), nullptr);
 
     preset.appendChild (settingsNode, nullptr);
     return preset;

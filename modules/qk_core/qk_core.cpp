@@ -1,9 +1,13 @@
 #include "qk_core.h"
 
+// Only this file sees the VST3 interfaces.
+#include "processor/qk_Vst3ProcessGuard.h"
+
 #include "commands/qk_CommandManager.cpp"
-#include "params/qk_ParamsManager.cpp"
-#include "params/qk_ThreadBarrier.cpp"
-#include "params/qk_DawParameter.cpp"
-#include "params/qk_StereoParameterLinker.cpp"
-#include "processor/qk_PluginInstance.cpp"
 #include "gui/qk_FormattedText.cpp"
+#include "params/qk_DawParameter.cpp"
+#include "params/qk_ParamsManager.cpp"
+#include "params/qk_StereoParameterLinker.cpp"
+#include "params/qk_ThreadBarrier.cpp"
+#include "processor/qk_PluginInstance.cpp"
+#include "processor/qk_Vst3ProcessGuard.cpp"

@@ -10,6 +10,7 @@
   minimumCppStandard: 17
 
   dependencies:       juce_audio_processors
+  linuxPackages:      libudev
 
  END_JUCE_MODULE_DECLARATION
 *******************************************************************************/
@@ -22,9 +23,11 @@
 #include <array>
 #include <atomic>
 #include <functional>
-#include <vector>
 #include <memory>
+#include <vector>
 
+// Each header builds on the ones above it.
+// clang-format off
 #include "commands/qk_CommandManager.h"
 #include "params/qk_ParamsManager.h"
 #include "params/qk_ThreadBarrier.h"
@@ -33,8 +36,8 @@
 #include "processor/qk_PluginInstance.h"
 #include "hid/qk_HidBackend.h"
 #include "hid/qk_HidManager.h"
-#include "hid/qk_HidSimulated.h"
 #include "hid/qk_HidParameter.h"
 #include "gui/qk_ComponentWithHint.h"
 #include "gui/qk_FormattedText.h"
 #include "values/qk_TypedValueParser.h"
+// clang-format on

@@ -6,8 +6,7 @@
 
 #include "hid/qk_HidManager.cpp"
 #include "hid/qk_HidParameter.cpp"
-#include "hid/qk_HidSimulated.cpp"
 
 #if JUCE_LINUX
- #include "hid/qk_HidBackend_linux.cpp"
+#include "hid/qk_HidBackend_linux.cpp"
 #endif

@@ -1,6 +1,7 @@
 #include "qk_gui.h"
 
 // Each widget of the kit adds its implementation file here.
+// clang-format off
 #include "shadows/qk_FigmaShadow.cpp"
 #include "artwork/qk_KitArtwork.cpp"
 #include "artwork/qk_KitArtworkData.cpp"
@@ -9,3 +10,4 @@
 #include "menubar/qk_MenuBarButtons.cpp"
 #include "menubar/qk_MainMenu.cpp"
 #include "snapshots/qk_Snapshots.cpp"
+// clang-format on

@@ -22,6 +22,7 @@
 #include <qk_core/qk_core.h>
 
 // Each widget of the kit adds its header here, in dependency order.
+// clang-format off
 #include "shadows/qk_FigmaShadow.h"
 #include "artwork/qk_KitArtwork.h"
 #include "animation/qk_VBlankComponentAnimator.h"
@@ -29,3 +30,4 @@
 #include "menubar/qk_MenuBarButtons.h"
 #include "menubar/qk_MainMenu.h"
 #include "snapshots/qk_Snapshots.h"
+// clang-format on

@@ -84,4 +84,62 @@ TEST (DigitalFilterHost, AutomatingTheHighPassFrequencyMovesTheResponse)
 
     plugin->releaseResources();
 }
+
+// An offline render runs far ahead of the plug-in's message thread, and nothing here runs a message loop:
+// each step of the automated high-pass frequency reaches the filter at the block that carries it. In that
+// block the cut-off already glides (20 ms) towards the new frequency, and from two blocks on the response
+// has settled.
+TEST (DigitalFilterHost, OfflineAutomationReachesTheFilterAtItsBlock)
+{
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    auto params = plugin->getParameters();
+    params[hpfSlopeIndex]->setValue (1.0f); // 24 dB/oct, with the first block
+
+    constexpr int numBlocks = (int) (10.0 * sampleRate) / blockSize;
+    constexpr int blocksPerStep = 15; // a quarter of a second
+    const float input = 0.5f / std::sqrt (2.0f);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    bool high = false;
+    int late = 0;
+    juce::String firstLate;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        const int sinceStep = block % blocksPerStep;
+
+        if (sinceStep == 0)
+        {
+            high = (block / blocksPerStep) % 2 == 1;
+            params[hpfFrequencyIndex]->setValue (high ? 1.0f : 0.0f); // 500 Hz or 20 Hz
+        }
+
+        for (int i = 0; i < blockSize; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 60.0 * (block * blockSize + i) / sampleRate));
+
+        plugin->processBlock (buffer, midi);
+        const auto level = buffer.getRMSLevel (0, 0, blockSize) / input;
+
+        // Where the filter stays still for a block, 60 Hz passes at 1 (20 Hz) or at 0.0002 (500 Hz); while the
+        // cut-off glides from one to the other, the level of the block lies well between.
+        bool inTime = true;
+
+        if (sinceStep == 0 && block > 0)
+            inTime = high ? level < 0.8f : level > 0.05f;
+        else if (sinceStep >= 2)
+            inTime = high ? level < 0.01f : level > 0.95f;
+
+        if (!inTime && late++ == 0)
+            firstLate << "block " << block << (high ? " (500 Hz)" : " (20 Hz)") << ": level " << level;
+    }
+
+    EXPECT_EQ (late, 0) << "first: " << firstLate;
+    plugin->releaseResources();
+}
 } // namespace

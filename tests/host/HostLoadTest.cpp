@@ -12,7 +12,7 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
+    while (!condition() && juce::Time::getMillisecondCounter() < end)
         pump (5);
 
     return condition();
@@ -58,13 +58,7 @@ struct HostedPlugin : ::testing::Test
 };
 
 const char* const stereoNames[] = {
-    "ENGAGE (CH1)", "ENGAGE (CH2)", "LO BOOST (CH1)", "LO BOOST (CH2)", "LO CUT (CH1)", "LO CUT (CH2)",
-    "LO Hz (CH1)", "LO Hz (CH2)", "HI BOOST CURVE (CH1)", "HI BOOST CURVE (CH2)", "HI BOOST (CH1)",
-    "HI BOOST (CH2)", "HI BOOST KHz (CH1)", "HI BOOST KHz (CH2)", "HI CUT (CH1)", "HI CUT (CH2)",
-    "HI CUT KHz (CH1)", "HI CUT KHz (CH2)", "GAIN (CH1)", "GAIN (CH2)", "VALVE ENGAGE",
-    "DSP HPF FREQUENCY (CH1)", "DSP HPF FREQUENCY (CH2)", "DSP HPF SLOPE (CH1)", "DSP HPF SLOPE (CH2)",
-    "DSP LPF FREQUENCY (CH1)", "DSP LPF FREQUENCY (CH2)", "DSP LPF SLOPE (CH1)", "DSP LPF SLOPE (CH2)",
-    "SNAPSHOT", "CHANNEL LINKED"
+    "ENGAGE (CH1)", "ENGAGE (CH2)", "LO BOOST (CH1)", "LO BOOST (CH2)", "LO CUT (CH1)", "LO CUT (CH2)", "LO Hz (CH1)", "LO Hz (CH2)", "HI BOOST CURVE (CH1)", "HI BOOST CURVE (CH2)", "HI BOOST (CH1)", "HI BOOST (CH2)", "HI BOOST KHz (CH1)", "HI BOOST KHz (CH2)", "HI CUT (CH1)", "HI CUT (CH2)", "HI CUT KHz (CH1)", "HI CUT KHz (CH2)", "GAIN (CH1)", "GAIN (CH2)", "VALVE ENGAGE", "DSP HPF FREQUENCY (CH1)", "DSP HPF FREQUENCY (CH2)", "DSP HPF SLOPE (CH1)", "DSP HPF SLOPE (CH2)", "DSP LPF FREQUENCY (CH1)", "DSP LPF FREQUENCY (CH2)", "DSP LPF SLOPE (CH1)", "DSP LPF SLOPE (CH2)", "SNAPSHOT", "CHANNEL LINKED"
 };
 } // namespace
 
@@ -114,10 +108,18 @@ TEST_F (HostedPlugin, DefaultsStepsAndTexts)
     };
 
     const Case cases[] = {
-        { 0, 1.0f, 2, "ON" },        { 2, 0.0f, 0, "0.00" },      { 6, 0.0f, 4, "20" },
-        { 12, 0.0f, 10, "3k" },      { 14, 0.0f, 0, "0.00" },     { 16, 0.0f, 3, "5k" },
-        { 18, 0.5f, 0, "0.00" },     { 20, 0.0f, 2, "OFF" },      { 21, 0.0f, 0, "20.00" },
-        { 23, 0.0f, 3, "OFF" },      { 25, 1.0f, 0, "20000.00" }, { 29, 0.0f, 32, "1" },
+        { 0, 1.0f, 2, "ON" },
+        { 2, 0.0f, 0, "0.00" },
+        { 6, 0.0f, 4, "20" },
+        { 12, 0.0f, 10, "3k" },
+        { 14, 0.0f, 0, "0.00" },
+        { 16, 0.0f, 3, "5k" },
+        { 18, 0.5f, 0, "0.00" },
+        { 20, 0.0f, 2, "OFF" },
+        { 21, 0.0f, 0, "20.00" },
+        { 23, 0.0f, 3, "OFF" },
+        { 25, 1.0f, 0, "20000.00" },
+        { 29, 0.0f, 32, "1" },
         { 30, 1.0f, 2, "ON" },
     };
 
@@ -185,7 +187,8 @@ TEST_F (HostedPlugin, AOneChannelLayoutShowsTheMonoNames)
     // As a DAW does: change the layout while inactive, then activate again.
     ASSERT_TRUE (plugin->setBusesLayout (mono));
     plugin->prepareToPlay (48000.0, 512);
-    EXPECT_TRUE (pumpUntil ([&] { return param (0)->getName (128) == "ENGAGE"; }));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return param (0)->getName (128) == "ENGAGE"; }));
     EXPECT_EQ (param (1)->getName (128), "");
     EXPECT_EQ (param (20)->getName (128), "VALVE ENGAGE");
     EXPECT_EQ (param (29)->getName (128), "SNAPSHOT");
@@ -197,7 +200,8 @@ TEST_F (HostedPlugin, AOneChannelLayoutShowsTheMonoNames)
     plugin->releaseResources();
     ASSERT_TRUE (plugin->setBusesLayout (stereo));
     plugin->prepareToPlay (48000.0, 512);
-    EXPECT_TRUE (pumpUntil ([&] { return param (0)->getName (128) == "ENGAGE (CH1)"; }));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return param (0)->getName (128) == "ENGAGE (CH1)"; }));
     EXPECT_EQ (param (30)->getName (128), "CHANNEL LINKED");
     plugin->releaseResources();
 }

@@ -3,9 +3,49 @@
 #include <qk_meters/qk_meters.h>
 
 #include <cmath>
+#include <vector>
 
 namespace qktest
 {
+/** The points a path passes through (sub-path starts, line ends and curve ends), in order. A NaN hides in a
+    path's bounds (min and max skip it), so finiteness is checked point by point. */
+inline std::vector<juce::Point<float>> pathPoints (const juce::Path& path)
+{
+    std::vector<juce::Point<float>> points;
+
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        switch (it.elementType)
+        {
+            case juce::Path::Iterator::startNewSubPath:
+            case juce::Path::Iterator::lineTo:
+                points.push_back ({ it.x1, it.y1 });
+                break;
+            case juce::Path::Iterator::quadraticTo:
+                points.push_back ({ it.x2, it.y2 });
+                break;
+            case juce::Path::Iterator::cubicTo:
+                points.push_back ({ it.x3, it.y3 });
+                break;
+            case juce::Path::Iterator::closePath:
+                break;
+        }
+    }
+
+    return points;
+}
+
+/** Every coordinate of the path, control points included, is a finite number. */
+inline bool pathIsFinite (const juce::Path& path)
+{
+    for (juce::Path::Iterator it (path); it.next();)
+        for (auto v : { it.x1, it.y1, it.x2, it.y2, it.x3, it.y3 })
+            if (!std::isfinite (v))
+                return false;
+
+    return true;
+}
+
 /** Feeds a sine of amplitude 1, centred on one bin of the engine's current FFT size, to every stream (one
     addBuffer per stream and block, as the processor does) until the running worker publishes a frame;
     then lets the worker finish what is queued, so that no further frame turns up unasked. */

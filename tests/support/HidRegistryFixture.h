@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "doubles/SimulatedUnit.h"
 #include "hardware/HidManager.h"
-#include "hardware/SimulatedUnit.h"
 #include "plugin/Main.h"
 #include "support/MessagePump.h"
 
@@ -17,7 +17,8 @@ struct HidRegistryFixture : ::testing::Test
 
     void SetUp() override
     {
-        ZVEqHidManager::setBackendFactory ([b = bus] { return b->createBackend(); });
+        ZVEqHidManager::setBackendFactory ([b = bus]
+                                           { return b->createBackend(); });
         registry = ZVEqHidManager::acquireUser();
     }
 
@@ -39,7 +40,9 @@ struct HidRegistryFixture : ::testing::Test
     /** Waits until the registry lists this many identified, closed units. */
     bool waitForFreeUnits (int count, int timeoutMs = 3000)
     {
-        return pumpUntil ([&] { return registry->freeUnitCount() == count; }, timeoutMs);
+        return pumpUntil ([&]
+                          { return registry->freeUnitCount() == count; },
+                          timeoutMs);
     }
 
     /** Bridges that unbind themselves before they go, even when a test stops early. */
@@ -50,10 +53,9 @@ struct HidRegistryFixture : ::testing::Test
     BoundBridge<Bridge> makeBridge (ZVEqPluginInstance& p)
     {
         return BoundBridge<Bridge> (new Bridge (p, *p.paramsManager), [r = registry] (Bridge* b)
-        {
+                                    {
             r->disconnect (b);
-            delete b;
-        });
+            delete b; });
     }
 
     /** Lays the instance out as a host would and lets the published bus count arrive. */
@@ -67,7 +69,8 @@ struct HidRegistryFixture : ::testing::Test
             p.setBusesLayout (layout);
         }
 
-        pumpUntil ([&] { return (int) p.paramsManager->getNonAutomatableParamValue (ParamData::PROCESSOR_BUS_COUNT) == channels; }, 500);
+        pumpUntil ([&]
+                   { return (int) p.paramsManager->getNonAutomatableParamValue (ParamData::PROCESSOR_BUS_COUNT) == channels; });
     }
 
     static juce::var value (ZVEqPluginInstance& p, int naId) { return p.paramsManager->getNonAutomatableParamValue (naId); }
@@ -80,7 +83,7 @@ struct HidRegistryFixture : ::testing::Test
         std::vector<std::vector<juce::uint8>> replies;
 
         for (auto& r : unit.getReceived())
-            if (! r.data.empty() && r.data[0] == 8)
+            if (!r.data.empty() && r.data[0] == 8)
                 replies.push_back (r.data);
 
         return replies;

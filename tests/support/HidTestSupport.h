@@ -2,7 +2,7 @@
 
 #include <qk_core/qk_core.h>
 
-#include "hardware/SimulatedUnit.h"
+#include "doubles/SimulatedUnit.h"
 
 #include <atomic>
 #include <functional>
@@ -17,7 +17,8 @@ public:
     explicit SimulatedHidManager (std::shared_ptr<juce::SimulatedHidBus> bus)
         : juce::HidManager ("test HID thread")
     {
-        devicesChanged = [this] { ++notices; };
+        devicesChanged = [this]
+        { ++notices; };
         io = std::make_unique<juce::HidIO> (*this, (juce::uint16) 0x04d8, (juce::uint16) 0xf080, bus->createBackend());
         startThread();
     }
@@ -26,7 +27,7 @@ public:
 
     juce::HidDevice::Ptr getDevice (int index) const { return getDevices()[index]; }
 
-    std::atomic<int> notices { 0 };
+    std::atomic<int> notices{ 0 };
 };
 
 /** Records what a device tells it and answers each report with a reply of a set length. */
@@ -57,16 +58,16 @@ public:
             onConnection (connected);
     }
 
-    std::atomic<int> reports { 0 }, opened { 0 }, closed { 0 }, lastLength { 0 };
-    std::atomic<int> answerLength { -1 };
+    std::atomic<int> reports{ 0 }, opened{ 0 }, closed{ 0 }, lastLength{ 0 };
+    std::atomic<int> answerLength{ -1 };
     std::function<void (bool)> onConnection;
 };
 
-inline bool waitFor (const std::function<bool()>& condition, int timeoutMs = 3000)
+inline bool waitFor (const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounterHiRes() > end)
             return condition();

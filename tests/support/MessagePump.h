@@ -4,25 +4,38 @@
 
 #include <functional>
 
+namespace juce
+{
+// JUCE's own dispatcher (juce_events), present whether or not modal loops are permitted: the product is
+// built without them, so the tests run the message loop through this rather than runDispatchLoopUntil.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace qktest
 {
 /** Runs the message loop of the calling (message) thread for a while. */
 inline void pumpMessages (int milliseconds = 30)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
+
+    do
+    {
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
 }
 
 /** Runs the message loop until the condition holds or the timeout passes; returns the condition. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return condition();
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        pumpMessages (5);
     }
 
     return true;

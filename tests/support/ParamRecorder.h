@@ -48,6 +48,9 @@ public:
             watch (id);
     }
 
+    using juce::QkParamsManager::AutomatableParamListener::paramGestureChanged;
+    using juce::QkParamsManager::AutomatableParamListener::paramValueChanged;
+
     void paramValueChanged (AutomatableParamListener* source, int id, float v) override
     {
         events.push_back ({ Event::value, source, id, v });
@@ -124,5 +127,38 @@ struct FakeWidget : juce::QkParamsManager::AutomatableParamListener
     }
 
     juce::QkParamsManager& manager;
+};
+
+/** Records every write of some non-automatable ids, in order, equal values included. */
+struct NonAutomatableLog : juce::QkParamsManager::NonAutomatableParamListener
+{
+    NonAutomatableLog (juce::QkParamsManager& m, std::initializer_list<int> watched)
+        : manager (m), ids (watched)
+    {
+        for (auto id : ids)
+            manager.addNonAutomatableParamListener (this, id, juce::QkParamsManager::noInitialValue);
+    }
+
+    ~NonAutomatableLog() override
+    {
+        for (auto id : ids)
+            manager.removeNonAutomatableParamListener (this, id);
+    }
+
+    void nonAutomatableParamValueChanged (int id, juce::var value) override { writes.emplace_back (id, value); }
+
+    std::vector<int> writtenIds() const
+    {
+        std::vector<int> result;
+
+        for (auto& w : writes)
+            result.push_back (w.first);
+
+        return result;
+    }
+
+    juce::QkParamsManager& manager;
+    std::vector<int> ids;
+    std::vector<std::pair<int, juce::var>> writes;
 };
 } // namespace qktest

@@ -3,8 +3,10 @@
 #include <qk_meters/qk_meters.h>
 
 #include "support/AnalyserTestSupport.h"
+#include "support/GoldenImage.h"
 
 #include <cmath>
+#include <string>
 
 using juce::QK_FFT_Analyser;
 
@@ -51,12 +53,6 @@ void fill (QK_FFT_Analyser& a, float magnitude)
 float dbOfY (const QK_FFT_Analyser& a, float y)
 {
     return (y - a.referenceHeight) * (a.referenceMaxDb - a.referenceMinDb) / -a.referenceHeight + a.referenceMinDb;
-}
-
-bool allFinite (const juce::Path& path)
-{
-    const auto r = path.getBounds();
-    return std::isfinite (r.getX()) && std::isfinite (r.getY()) && std::isfinite (r.getRight()) && std::isfinite (r.getBottom());
 }
 } // namespace
 
@@ -244,7 +240,7 @@ TEST (AnalyserDisplay, CurveThinningTensionAndClosedArea)
     {
         EXPECT_FLOAT_EQ (path.getBounds().getBottom(), 302.0f);
         EXPECT_LT (path.getBounds().getX(), 0.0f);
-        EXPECT_TRUE (allFinite (path));
+        EXPECT_TRUE (qktest::pathIsFinite (path));
     }
 
     // Tension: a step of 1.5 gives 0.0736; a step of 3 keeps the previous value.
@@ -340,4 +336,256 @@ TEST (AnalyserDisplay, NoDataCountPerAnalyser)
     a.vBlankCallback();
     EXPECT_EQ (a.streamMagnitudes[0].getSample (0, 20), 0.0f);
     EXPECT_FALSE (a.hasSignal());
+}
+
+TEST (AnalyserDisplay, FrameIsDrawnWithTheSizeThatMadeIt)
+{
+    Engine e;
+    QK_FFT_Analyser a (e.engine);
+    e.engine.isActive.store (true);
+    e.engine.startThread();
+
+    // A 2048-point frame is waiting when 8192 points are asked for: the engine switches at its next pass,
+    // so this frame still has 1024 bins and is drawn as such, with its own bin width.
+    // The worker is held out of its passes while the frame waits: it also wakes on its own now and then,
+    // and a pass between the request and the display refresh would switch before the frame is read.
+    ASSERT_TRUE (e.feedUntilFrame (20));
+    {
+        const juce::ScopedLock noPass (e.engine.getPassLock());
+        a.setResolution (juce::fft8192);
+        EXPECT_EQ (a.getFftSizeInUse(), 8192);
+        a.vBlankCallback();
+        EXPECT_EQ (a.getFftSizeInUse(), 2048);
+        EXPECT_EQ (a.numBinsToDraw, 1024);
+        EXPECT_EQ (a.binWidthHz, 48000.0f / 2048.0f);
+        EXPECT_EQ (a.magnitudeNorm, 2.0f / 2048.0f);
+    }
+
+    for (int i = 0; i < 3 && a.getFftSizeInUse() != 8192; ++i)
+    {
+        ASSERT_TRUE (e.feedUntilFrame (80));
+        a.vBlankCallback();
+    }
+
+    EXPECT_EQ (a.getFftSizeInUse(), 8192);
+    EXPECT_EQ (a.numBinsToDraw, 4096);
+}
+
+namespace
+{
+/** Logs what the view asks of its display model and ruler, in order. The mask is noticed by its effect:
+    the model paints everything white, and the mask darkens the bottom row again. */
+struct DrawLog
+{
+    void note (const std::string& what)
+    {
+        if (!masked && image != nullptr && analysed && image->getPixelAt (image->getWidth() / 2, image->getHeight() - 1).getBrightness() < 0.1f)
+        {
+            masked = true;
+            events.push_back ("mask");
+        }
+
+        if (!what.empty())
+            events.push_back (what);
+    }
+
+    std::vector<std::string> events;
+    const juce::Image* image = nullptr;
+    bool analysed = false, masked = false;
+    int sizes = 0;
+};
+
+struct LoggingAnalyser : QK_FFT_Analyser
+{
+    LoggingAnalyser (juce::QK_FFT_Processor& engine, DrawLog& l)
+        : QK_FFT_Analyser (engine), log (l) {}
+
+    void drawAnalyser (juce::Graphics& g) override
+    {
+        log.note ("analyser");
+        log.analysed = true;
+        g.fillAll (juce::Colours::white);
+    }
+
+    DrawLog& log;
+};
+
+struct LoggingRuler : juce::QK_FFT_Ruler
+{
+    explicit LoggingRuler (DrawLog& l)
+        : log (l) {}
+
+    void setSize (const int& w, const int& h) override
+    {
+        ++log.sizes;
+        QK_FFT_Ruler::setSize (w, h);
+    }
+
+    void drawRuller (juce::Graphics&, const Options& options) override { log.note ("ruler" + std::to_string ((int) options)); }
+
+    DrawLog& log;
+};
+} // namespace
+
+TEST (AnalyserDisplay, ViewDrawModes)
+{
+    struct Case
+    {
+        int mode;
+        std::vector<std::string> order;
+        bool rulerSized, maskSized;
+    };
+
+    const Case cases[] = {
+        { 0, { "analyser" }, false, false },
+        { 1, { "ruler2", "analyser" }, true, false },
+        { 2, { "ruler1", "analyser", "mask", "ruler0" }, true, true },
+        { 3, { "analyser", "ruler2" }, true, false },
+        { 4, { "analyser", "ruler1", "mask", "ruler0" }, true, true },
+        { 5, { "analyser", "mask" }, false, true },
+        { 6, { "analyser", "ruler0" }, true, false },
+        { 7, {}, false, false },
+        { -1, {}, false, false },
+    };
+
+    Engine e;
+
+    for (const auto& c : cases)
+    {
+        DrawLog log;
+        juce::QK_FFT_AnalyserView view (e.engine, new LoggingAnalyser (e.engine, log), new LoggingRuler (log));
+        view.drawMode = c.mode;
+        view.backgroundColour = juce::Colours::black;
+        view.setSize (200, 120);
+
+        EXPECT_EQ (log.sizes > 0, c.rulerSized) << "mode " << c.mode;
+        EXPECT_EQ (view.gradientMask.width == 200 && view.gradientMask.height == 120, c.maskSized) << "mode " << c.mode;
+        EXPECT_EQ (view.getAnalyser().width, 200.0f);
+
+        juce::Image image (juce::Image::ARGB, 200, 120, true);
+        log.image = &image;
+        {
+            juce::Graphics g (image);
+            view.paint (g);
+        }
+        log.note ({});
+
+        EXPECT_EQ (log.events, c.order) << "mode " << c.mode;
+
+        // Whatever is drawn, the background goes first: the view is opaque.
+        if (c.order.empty())
+        {
+            EXPECT_EQ (image.getPixelAt (100, 10), juce::Colour (juce::Colours::black)) << "mode " << c.mode;
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** The edge mask as a plain gradient fill per edge: what its pictures must reproduce pixel for pixel. */
+void maskWithGradients (juce::Graphics& g, const juce::QK_FFT_GradientMask& m, juce::Colour colour)
+{
+    const auto clear = colour.withAlpha ((juce::uint8) 0);
+    const auto fade = [&] (juce::Rectangle<int> band, juce::Colour from, juce::Point<int> a, juce::Colour to, juce::Point<int> b)
+    {
+        g.setGradientFill (juce::ColourGradient (from, a.toFloat(), to, b.toFloat(), false));
+        g.fillRect (band);
+    };
+    const auto margin = [&] (juce::Rectangle<int> band)
+    {
+        g.setColour (colour);
+        g.fillRect (band);
+    };
+
+    if (m.maskLeft)
+    {
+        margin ({ 0, 0, m.leftMargin, m.height });
+        fade ({ m.leftMargin, 0, m.leftFade, m.height }, colour, { m.leftMargin, 0 }, clear, { m.leftMargin + m.leftFade, 0 });
+    }
+
+    if (m.maskTop)
+    {
+        margin ({ 0, 0, m.width, m.topMargin });
+        fade ({ 0, m.topMargin, m.width, m.topFade }, colour, { 0, m.topMargin }, clear, { 0, m.topMargin + m.topFade });
+    }
+
+    if (m.maskRight)
+    {
+        const auto start = m.width - m.rightMargin - m.rightFade;
+        margin ({ m.width - m.rightMargin, 0, m.rightMargin, m.height });
+        fade ({ start, 0, m.rightFade, m.height }, clear, { start, 0 }, colour, { m.width - m.rightMargin, 0 });
+    }
+
+    if (m.maskBottom)
+    {
+        const auto start = m.height - m.bottomMargin - m.bottomFade;
+        margin ({ 0, m.height - m.bottomMargin, m.width, m.bottomMargin });
+        fade ({ 0, start, m.width, m.bottomFade }, clear, { 0, start }, colour, { 0, m.height - m.bottomMargin });
+    }
+}
+} // namespace
+
+TEST (AnalyserDisplay, EdgeMaskPaintsExactlyWhatItsGradientsWould)
+{
+    struct Case
+    {
+        const char* name;
+        juce::uint32 colour;
+        int fade, margin;
+        bool left, top, right, bottom;
+        juce::Point<int> origin;
+    };
+
+    const Case cases[] = {
+        { "the chart's mask", 0xFF0F0A0F, 120, 45, true, false, false, true, { 0, 0 } },
+        { "every edge, drawn away from the origin", 0xFF0F0A0F, 40, 7, true, true, true, true, { 13, 29 } },
+        { "a see-through colour", 0x80FF4020, 33, 0, true, true, true, true, { 0, 0 } },
+        { "fades longer than the area", 0xFF204060, 260, 3, false, true, false, true, { 5, 0 } },
+    };
+
+    juce::Random random (7);
+    juce::Image under (juce::Image::ARGB, 240, 170, false);
+
+    for (int y = 0; y < under.getHeight(); ++y)
+        for (int x = 0; x < under.getWidth(); ++x)
+            under.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xFF000000u));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::QK_FFT_GradientMask mask;
+        mask.width = 200;
+        mask.height = 130;
+        mask.leftFade = mask.topFade = mask.rightFade = mask.bottomFade = c.fade;
+        mask.leftMargin = mask.topMargin = mask.rightMargin = mask.bottomMargin = c.margin;
+        std::tie (mask.maskLeft, mask.maskTop, mask.maskRight, mask.maskBottom) = std::tie (c.left, c.top, c.right, c.bottom);
+
+        const auto paint = [&] (auto&& how)
+        {
+            auto image = under.createCopy();
+            juce::Graphics g (image);
+            g.setOrigin (c.origin);
+            how (g);
+            return image;
+        };
+
+        const auto expected = paint ([&] (juce::Graphics& g)
+                                     { maskWithGradients (g, mask, juce::Colour (c.colour)); });
+
+        // The first paint draws the pictures, the second paints from them; a scaled context fills in place.
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ (qktest::countDifferentPixels (paint ([&] (juce::Graphics& g)
+                                                            { mask.maskChartsEdgesWithGradient (g, juce::Colour (c.colour)); }),
+                                                     expected),
+                       0)
+                << "paint " << round;
+
+        const auto scaledExpected = paint ([&] (juce::Graphics& g)
+                                           { g.addTransform (juce::AffineTransform::scale (1.1f)); maskWithGradients (g, mask, juce::Colour (c.colour)); });
+        EXPECT_EQ (qktest::countDifferentPixels (paint ([&] (juce::Graphics& g)
+                                                        { g.addTransform (juce::AffineTransform::scale (1.1f)); mask.maskChartsEdgesWithGradient (g, juce::Colour (c.colour)); }),
+                                                 scaledExpected),
+                   0);
+    }
 }

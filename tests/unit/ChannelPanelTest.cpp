@@ -31,7 +31,7 @@ class ChannelPanelTest : public ::testing::Test
 protected:
     void SetUp() override { juce::ImageCache::releaseUnusedImages(); }
 
-    /** The panels as the editor builds them, panel 0 first, at the editor's * internal panel size. */
+    /** The panels as the editor builds them, panel 0 first, at the editor's internal panel size. */
     void makePanels (int width = 2664, int height = 394)
     {
         for (auto channel : { CHANNEL_1, CHANNEL_2 })
@@ -198,6 +198,7 @@ TEST_F (ChannelPanelTest, APressSelectsThePanelsChannelInTheUnlinkedDoubleView)
     const std::pair<const char*, juce::Point<float>> places[] = {
         { "texture", { 520.0f, 380.0f } },
         { "knob", centreOf (second, second.gainKnob) },
+        { "curve icon", centreOf (second, *second.hiBoostCurveKnob.widePictogram) },
         { "switch label", centreOf (second, *second.hiBoostKHzSwitch.diodeLabels[3]) },
         { "engage", centreOf (second, second.engageButton) },
         { "filter section", centreOf (second, second.dspPanel) },

@@ -667,8 +667,7 @@ TEST_F (ChartAuditionTest, APressHeld200MsAuditionsItsBand)
         layOut (*handle);
         press (*handle);
         EXPECT_TRUE (qktest::pumpUntil ([&]
-                                        { return audition (c.channel) != 0; },
-                                        2000))
+                                        { return audition (c.channel) != 0; }))
             << c.name;
 
         EXPECT_EQ (audition (c.channel), c.expected) << c.name;
@@ -684,8 +683,7 @@ TEST_F (ChartAuditionTest, APressHeld200MsAuditionsItsBand)
         { return id < 0 ? id : id + (c.channel == 0 ? 1 : -1); };
         EXPECT_TRUE (qktest::pumpUntil ([&]
                                         { return params.getGestureDepth (partner (handle->freqParamId)) == 0
-                                                 && params.getGestureDepth (partner (handle->gainParamId)) == 0; },
-                                        2000))
+                                                 && params.getGestureDepth (partner (handle->gainParamId)) == 0; }))
             << c.name;
     }
 }
@@ -737,8 +735,7 @@ TEST_F (ChartAuditionTest, ADigitalDoubleClickNeverAuditionsAPassiveOneKeepsTheT
     passive->doubleClicked (chartEvent (chart, passive->bounds.getCentre()));
     EXPECT_TRUE (passive->isAuditionTimerRunning());
     EXPECT_TRUE (qktest::pumpUntil ([&]
-                                    { return audition (0) != 0; },
-                                    2000));
+                                    { return audition (0) != 0; }));
     EXPECT_EQ (audition (0), AUDITION_HI_CUT);
     release (*passive);
 }
@@ -753,8 +750,7 @@ TEST_F (ChartAuditionTest, AHandleDestroyedMidDragEndsWhatTheDragBegan)
     press (*handle);
     handle->performDragging ({ 400.0f, 100.0f });
     ASSERT_TRUE (qktest::pumpUntil ([&]
-                                    { return audition (1) != 0; },
-                                    2000));
+                                    { return audition (1) != 0; }));
     EXPECT_EQ (audition (0), AUDITION_HI_BOOST);
 
     const auto lastPublished = settingOf (HANDLE_XYQ_DRAG_HI_BOOST_RIGHT);

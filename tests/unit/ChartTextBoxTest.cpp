@@ -47,8 +47,7 @@ void type (HandleValueTextBox& line, const juce::String& text, int key = juce::K
     editor->setText (text, false);
     editor->keyPressed (juce::KeyPress (key));
     ASSERT_TRUE (qktest::pumpUntil ([&line]
-                                    { return !line.isBeingEdited(); },
-                                    2000));
+                                    { return !line.isBeingEdited(); }));
 }
 
 class ChartTextBoxTest : public qktest::ChartFixture

@@ -2,6 +2,8 @@
 
 #include <qk_core/qk_core.h>
 
+#include "plugin/CommandIds.h"
+
 #include "support/MessagePump.h"
 
 #include <vector>
@@ -20,7 +22,8 @@ struct Queue : juce::CommandManager
 
 struct Taker : juce::CommandListener
 {
-    Taker (std::vector<juce::String>& log, juce::String n, bool takes) : seen (log), name (std::move (n)), takesAll (takes) {}
+    Taker (std::vector<juce::String>& log, juce::String n, bool takes)
+        : seen (log), name (std::move (n)), takesAll (takes) {}
 
     bool commandListenerCallback (juce::QkCommand* command) override
     {
@@ -57,9 +60,10 @@ TEST (CommandQueue, DispatchesOldestFirstToTheNewestListenerOnePerPass)
     post (queue, "second");
     EXPECT_TRUE (seen.empty()) << "nothing is dispatched inside addCommand";
 
-    qktest::pumpUntil ([&] { return queue.getNumQueuedCommands() == 0; });
+    qktest::pumpUntil ([&]
+                       { return queue.getNumQueuedCommands() == 0; });
 
-    const std::vector<juce::String> expected { "newer:first", "older:first", "newer:second", "older:second" };
+    const std::vector<juce::String> expected{ "newer:first", "older:first", "newer:second", "older:second" };
     EXPECT_EQ (seen, expected);
     EXPECT_TRUE (queue.fallbackSeen.empty()) << "the older listener took both";
     EXPECT_EQ (queue.getNumCommandListeners(), 2);
@@ -72,19 +76,22 @@ TEST (CommandQueue, ATakerHidesTheCommandFromOlderListenersAndUntakenOnesReachTh
     Taker older (seen, "older", false), newer (seen, "newer", true);
 
     post (queue, "nobodyListens");
-    qktest::pumpUntil ([&] { return ! queue.fallbackSeen.empty(); });
-    EXPECT_EQ (queue.fallbackSeen, std::vector<juce::String> { "nobodyListens" });
+    qktest::pumpUntil ([&]
+                       { return !queue.fallbackSeen.empty(); });
+    EXPECT_EQ (queue.fallbackSeen, std::vector<juce::String>{ "nobodyListens" });
 
     queue.addCommandListener (&older);
     queue.addCommandListener (&newer);
     post (queue, "taken");
-    qktest::pumpUntil ([&] { return queue.getNumQueuedCommands() == 0; });
+    qktest::pumpUntil ([&]
+                       { return queue.getNumQueuedCommands() == 0; });
     qktest::pumpMessages (10);
-    EXPECT_EQ (seen, std::vector<juce::String> { "newer:taken" });
+    EXPECT_EQ (seen, std::vector<juce::String>{ "newer:taken" });
 
     queue.removeCommandListener (&newer);
     post (queue, "declined");
-    qktest::pumpUntil ([&] { return queue.fallbackSeen.size() == 2; });
+    qktest::pumpUntil ([&]
+                       { return queue.fallbackSeen.size() == 2; });
     EXPECT_EQ (queue.fallbackSeen.back(), "declined");
 }
 
@@ -98,11 +105,13 @@ TEST (CommandQueue, ListenerRemovingItselfMidPassAndSpuriousPassesAreSafe)
     queue.addCommandListener (&c);
 
     // c removes itself and b while being asked: the pass must go on with a only.
-    c.onCommand = [&] { queue.removeCommandListener (&c); queue.removeCommandListener (&b); };
+    c.onCommand = [&]
+    { queue.removeCommandListener (&c); queue.removeCommandListener (&b); };
 
     post (queue, "x");
-    qktest::pumpUntil ([&] { return ! queue.fallbackSeen.empty(); });
-    EXPECT_EQ (seen, (std::vector<juce::String> { "c:x", "a:x" }));
+    qktest::pumpUntil ([&]
+                       { return !queue.fallbackSeen.empty(); });
+    EXPECT_EQ (seen, (std::vector<juce::String>{ "c:x", "a:x" }));
 
     queue.triggerCommandDispatch(); // a pass over an empty queue does nothing
     qktest::pumpMessages (20);
@@ -113,7 +122,8 @@ TEST (CommandQueue, QueuedCommandsAreDeletedWithTheManager)
 {
     struct Counted : juce::QkCommand
     {
-        explicit Counted (int& c) : juce::QkCommand (juce::Identifier ("counted")), count (c) {}
+        explicit Counted (int& c)
+            : juce::QkCommand (juce::Identifier ("counted")), count (c) {}
         ~Counted() override { ++count; }
         int& count;
     };

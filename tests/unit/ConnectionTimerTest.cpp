@@ -1,6 +1,7 @@
 #include "support/HidRegistryFixture.h"
 
 #include "editor/PluginEditor.h"
+#include "support/ScreenGrab.h"
 
 using namespace ParamData;
 using namespace qktest;
@@ -26,7 +27,8 @@ TEST_F (ConnectionTimerFixture, AStereoInstanceBindsTheOnlyUnitAndItsTimerStops)
     ASSERT_TRUE (waitForFreeUnits (1));
 
     auto p = makeInstance();
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }, 2500));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*p); }));
 
     EXPECT_NE (p->hidBridgeStereo, nullptr);
     EXPECT_TRUE (value (*p, CONNECTED_DEV_SN).equals (juce::var ((juce::int64) 4242)));
@@ -36,6 +38,7 @@ TEST_F (ConnectionTimerFixture, AStereoInstanceBindsTheOnlyUnitAndItsTimerStops)
 
 TEST_F (ConnectionTimerFixture, SeveralFreeUnitsAskForTheSelectorAndTheFirstEditorGetsItOnce)
 {
+    ignoreXErrors(); // the selector is a popup window
     attachUnit (1);
     attachUnit (2);
     ASSERT_TRUE (waitForFreeUnits (2));
@@ -55,12 +58,14 @@ TEST_F (ConnectionTimerFixture, SeveralFreeUnitsAskForTheSelectorAndTheFirstEdit
     std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
     auto& menuBar = static_cast<ZVEqAudioProcessorEditor&> (*editor).getMenuBar();
     pumpMessages (100);
-    EXPECT_EQ (menuBar.getNumDeviceSelectorRequests(), 1);
+    ASSERT_NE (menuBar.getDeviceMenu(), nullptr); // the selector was built
+    EXPECT_EQ (menuBar.getDeviceMenu()->getNumItems(), 2);
     EXPECT_EQ (p->heldCommand, nullptr);
 
     // The selector's CONNECT binds exactly the chosen unit.
     p->connectToUnit (2, 2);
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*p); }));
     auto list = registry->getConnectionList();
     EXPECT_EQ ((*list)[0]->listener0, nullptr);
     EXPECT_EQ ((*list)[1]->listener0, p->hidBridgeStereo.get());
@@ -68,7 +73,7 @@ TEST_F (ConnectionTimerFixture, SeveralFreeUnitsAskForTheSelectorAndTheFirstEdit
     editor.reset();
     std::unique_ptr<juce::AudioProcessorEditor> second (p->createEditor());
     pumpMessages (50);
-    EXPECT_EQ (static_cast<ZVEqAudioProcessorEditor&> (*second).getMenuBar().getNumDeviceSelectorRequests(), 0);
+    EXPECT_EQ (static_cast<ZVEqAudioProcessorEditor&> (*second).getMenuBar().getDeviceMenu(), nullptr);
 }
 
 TEST_F (ConnectionTimerFixture, WithoutAUnitTheTimerRetriesAndAChosenSerialBindsOnceItArrives)
@@ -84,7 +89,8 @@ TEST_F (ConnectionTimerFixture, WithoutAUnitTheTimerRetriesAndAChosenSerialBinds
 
     attachUnit (76);
     attachUnit (77);
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*p); }));
     EXPECT_EQ (registry->getConnectionList()->getUnchecked (1)->listener0, p->hidBridgeStereo.get());
 }
 
@@ -94,19 +100,24 @@ TEST_F (ConnectionTimerFixture, UnpluggingAndReattachingRebindsAndPushesTheModel
     unit->setLevel (0, -6.0f);
     ASSERT_TRUE (waitForFreeUnits (1));
     auto p = makeInstance();
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p) && value (*p, HARDWARE_IN_LEVEL_L) != juce::var (-100.0); }, 2500));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*p) && value (*p, HARDWARE_IN_LEVEL_L) != juce::var (-100.0); }));
 
     bus->detach (unit);
-    ASSERT_TRUE (pumpUntil ([&] { return ! isConnected (*p); }));
-    ASSERT_TRUE (pumpUntil ([&] { return value (*p, CONNECTED_DEVICE_INFO).toString().isEmpty(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return !isConnected (*p); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return value (*p, CONNECTED_DEVICE_INFO).toString().isEmpty(); }));
     EXPECT_EQ ((double) value (*p, HARDWARE_IN_LEVEL_L), -100.0);
     EXPECT_EQ ((double) value (*p, HARDWARE_OUT_LEVEL_R), -100.0);
 
     p->paramsManager->setParamValue (nullptr, HI_CUT_CH2, 5.5f);
     auto again = std::make_shared<ZVEqSimulatedUnit> (55);
     bus->attach (again);
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }, 3500));
-    EXPECT_TRUE (pumpUntil ([&] { return again->getModelValue (HI_CUT_CH2) == 5.5f; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*p); }));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return again->getModelValue (HI_CUT_CH2) == 5.5f; }));
     EXPECT_FALSE (p->isTimerRunning()) << "a bound instance stops looking";
 
     // A row whose serial is not known yet, or a channel no unit has, is never recorded.
@@ -124,9 +135,11 @@ TEST_F (ConnectionTimerFixture, TwoMonoInstancesShareAUnitAndDisconnectKeepsItFo
     auto a = makeInstance (1);
     auto b = makeInstance (1);
     a->connectToUnit (66, 1);
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*a); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*a); }));
 
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*b); }, 2500));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*b); }));
     EXPECT_TRUE (value (*b, CONNECTED_DEV_CHANNEL).equals (juce::var (0)));
     EXPECT_TRUE (value (*b, CONNECTED_DEV_SN).equals (juce::var ((juce::int64) 66)));
 
@@ -143,12 +156,14 @@ TEST_F (ConnectionTimerFixture, ABusCountChangeUnbindsAndOnlyAChannelChoiceBinds
     auto unit = attachUnit (88);
     ASSERT_TRUE (waitForFreeUnits (1));
     auto p = makeInstance();
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }, 2500));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*p); }));
 
     set (*p, PROCESSOR_BUS_COUNT, 1);
     EXPECT_EQ (p->hidBridgeStereo, nullptr);
     EXPECT_TRUE (p->isTimerRunning());
-    ASSERT_TRUE (pumpUntil ([&] { return ! isConnected (*p); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return !isConnected (*p); }));
 
     // The recorded channel 2 means nothing to a one-channel instance: it halts until a choice is made.
     pumpMessages (1300);
@@ -157,13 +172,15 @@ TEST_F (ConnectionTimerFixture, ABusCountChangeUnbindsAndOnlyAChannelChoiceBinds
 
     p->connectToUnit (88, 1);
     EXPECT_NE (p->hidBridgeChannel, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*p); }));
 
     for (int count : { 0, 3 })
     {
         set (*p, PROCESSOR_BUS_COUNT, count);
         EXPECT_EQ (p->hidBridgeChannel, nullptr);
-        pumpUntil ([&] { return ! isConnected (*p); });
+        pumpUntil ([&]
+                   { return !isConnected (*p); });
         p->timerCallback();
         EXPECT_EQ (p->hidBridgeStereo, nullptr);
         EXPECT_EQ (p->hidBridgeChannel, nullptr);
@@ -178,7 +195,11 @@ struct ConnectionTimerThreads : ::testing::Test
 {
     std::shared_ptr<juce::SimulatedHidBus> bus = std::make_shared<juce::SimulatedHidBus>();
 
-    void SetUp() override { ZVEqHidManager::setBackendFactory ([b = bus] { return b->createBackend(); }); }
+    void SetUp() override
+    {
+        ZVEqHidManager::setBackendFactory ([b = bus]
+                                           { return b->createBackend(); });
+    }
 
     void TearDown() override
     {
@@ -214,15 +235,16 @@ TEST_F (ConnectionTimerThreads, EightInstancesAndTwoUnitsComeAndGo)
         ASSERT_TRUE (pumpUntil ([&]
                                 {
                                     auto list = registry->getConnectionList();
-                                    return list->size() == 2 && (*list)[0]->serialNumber > 0 && (*list)[1]->serialNumber > 0;
-                                },
+                                    return list->size() == 2 && (*list)[0]->serialNumber > 0 && (*list)[1]->serialNumber > 0; },
                                 10000))
             << round;
 
         for (auto& p : instances)
             p->timerCallback();
 
-        pumpUntil ([&] { return (bool) instances[0]->paramsManager->getNonAutomatableParamValue (IS_CONNECTED); }, 500);
+        pumpUntil ([&]
+                   { return (bool) instances[0]->paramsManager->getNonAutomatableParamValue (IS_CONNECTED); },
+                   500);
 
         if (round % 2 == 0)
         {

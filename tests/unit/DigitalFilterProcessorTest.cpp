@@ -18,6 +18,30 @@ void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double rate, 
             buffer.setSample (ch, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * frequency * phase / rate)));
 }
 
+/** Processes 128-sample blocks of a 1 kHz sine on a thread of its own, as a host's audio thread would,
+    until running goes false; counts the blocks when asked and notes any sample that is not finite. */
+std::thread startAudioThread (ZVEqPluginInstance& processor, std::atomic<bool>& running, std::atomic<bool>& finite, std::atomic<int>* blocks = nullptr)
+{
+    return std::thread ([&processor, &running, &finite, blocks]
+                        {
+                            juce::ScopedNoDenormals noDenormals;
+                            juce::AudioBuffer<float> buffer (2, 128);
+                            juce::MidiBuffer midi;
+                            int phase = 0;
+
+                            while (running.load())
+                            {
+                                fillSine (buffer, 1000.0, 48000.0, phase);
+                                processor.processBlock (buffer, midi);
+
+                                if (blocks != nullptr)
+                                    ++*blocks;
+
+                                if (! qktest::allFinite (buffer))
+                                    finite = false;
+                            } });
+}
+
 /** The processor's own processBlock, with its filters driven through the parameter model. */
 class DigitalFilterProcessor : public ::testing::Test
 {
@@ -128,21 +152,7 @@ TEST (DigitalFilterProcessorThreads, ParameterChangesRaceTheProcessing)
     std::atomic<bool> running{ true };
     std::atomic<bool> finite{ true };
 
-    std::thread audio ([&]
-                       {
-        juce::ScopedNoDenormals noDenormals;
-        juce::AudioBuffer<float> buffer (2, 128);
-        juce::MidiBuffer midi;
-        int phase = 0;
-
-        while (running.load())
-        {
-            fillSine (buffer, 1000.0, 48000.0, phase);
-            processor.processBlock (buffer, midi);
-
-            if (! qktest::allFinite (buffer))
-                finite = false;
-        } });
+    auto audio = startAudioThread (processor, running, finite);
 
     juce::Random random (5);
 
@@ -176,5 +186,84 @@ TEST (DigitalFilterProcessorThreads, ParameterChangesRaceTheProcessing)
     running = false;
     audio.join();
     EXPECT_TRUE (finite.load());
+}
+
+// The host writes the filter parameters on its own thread; the audio thread takes them at the start of each
+// block, while the message thread hands the same writes to the model (whose changes have the audio thread
+// check its values again) and starts and ends auditions. Once it is over and no audition runs, the filters
+// hold the host's last values.
+TEST (DigitalFilterProcessorThreads, HostWritesRaceTheProcessingAndTheModel)
+{
+    ZVEqPluginInstance processor;
+    auto& params = *processor.paramsManager;
+    auto& eq = processor.digitalEq;
+    processor.prepareToPlay (48000.0, 128);
+
+    constexpr int hpfFrequency = 0, hpfSlope = 1, lpfFrequency = 2, lpfSlope = 3;
+    const int ids[2][4] = { { DSP_HPF_FREQUENCY_CH1, DSP_HPF_SLOPE_CH1, DSP_LPF_FREQUENCY_CH1, DSP_LPF_SLOPE_CH1 },
+                            { DSP_HPF_FREQUENCY_CH2, DSP_HPF_SLOPE_CH2, DSP_LPF_FREQUENCY_CH2, DSP_LPF_SLOPE_CH2 } };
+
+    std::atomic<bool> running{ true }, writing{ true }, finite{ true };
+    std::atomic<int> blocks{ 0 };
+
+    auto audio = startAudioThread (processor, running, finite, &blocks);
+
+    // Slopes are written on their grid (off, 12, 24 dB/oct), frequencies anywhere.
+    float lastWritten[2][4]{};
+
+    std::thread host ([&]
+                      {
+                          juce::Random random (8);
+
+                          for (int i = 0; i < 4000; ++i)
+                          {
+                              const int channel = random.nextInt (2), which = random.nextInt (4);
+                              const bool slope = which == hpfSlope || which == lpfSlope;
+                              const auto normalised = slope ? 0.5f * (float) random.nextInt (3) : random.nextFloat();
+                              params.getHostParameter (ids[channel][which])->setValue (normalised);
+                              lastWritten[channel][which] = normalised;
+
+                              if (i % 40 == 0)
+                                  std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                          }
+
+                          writing = false; });
+
+    juce::Random random (9);
+
+    while (writing.load())
+    {
+        processor.dispatchHostParameterWrites();
+
+        if (random.nextInt (8) == 0)
+            params.setNonAutomatableParamValue (nullptr, FILTER_AUDITION_LEFT + random.nextInt (2), random.nextInt (7));
+
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
+    }
+
+    host.join();
+
+    for (int channel = 0; channel < 2; ++channel)
+        params.setNonAutomatableParamValue (nullptr, FILTER_AUDITION_LEFT + channel, (int) AUDITION_OFF);
+
+    processor.dispatchHostParameterWrites();
+
+    for (const auto seen = blocks.load(); blocks.load() < seen + 2;)
+        std::this_thread::yield();
+
+    running = false;
+    audio.join();
+    EXPECT_TRUE (finite.load());
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto real = [&] (int which)
+        { return params.getHostParameter (ids[channel][which])->getRange().convertFrom0to1 ((double) lastWritten[channel][which]); };
+
+        EXPECT_NEAR (eq.hpfFrequency[channel].load(), real (hpfFrequency), real (hpfFrequency) * 1.0e-4) << channel;
+        EXPECT_NEAR (eq.lpfFrequency[channel].load(), real (lpfFrequency), real (lpfFrequency) * 1.0e-4) << channel;
+        EXPECT_EQ (eq.hpfSlope[channel].load(), juce::roundToInt (real (hpfSlope) / 12.0)) << channel;
+        EXPECT_EQ (eq.lpfSlope[channel].load(), juce::roundToInt (real (lpfSlope) / 12.0)) << channel;
+    }
 }
 } // namespace

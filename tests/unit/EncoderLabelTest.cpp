@@ -30,7 +30,7 @@ struct RecordingKnob : public juce::Component
 
     juce::StringArray calls;
     const juce::MouseEvent* lastEvent = nullptr;
-    juce::MouseWheelDetails lastWheel {};
+    juce::MouseWheelDetails lastWheel{};
 };
 
 TEST (EncoderLabel, LaysOutOneLinePerWordFromTheTop)
@@ -91,7 +91,7 @@ TEST (EncoderLabel, HandsEveryMouseActionToTheKnobWithTheSameEvent)
     label.setSize (60, 30);
 
     const auto e = qktest::mouseEventOn (label, { 12.0f, 20.0f }, { 10.0f, 5.0f });
-    juce::MouseWheelDetails wheel {};
+    juce::MouseWheelDetails wheel{};
     wheel.deltaY = 0.25f;
 
     label.mouseEnter (e);

@@ -124,7 +124,9 @@ TEST (FigmaShadowTest, PlainOuterShadowPaintsExactlyThePathsPixelsAndLeavesItsCo
             EXPECT_LE (std::abs (a.getAlpha() - e.getAlpha()), 1) << x << ", " << y;
 
             if (e.getAlpha() == 255)
+            {
                 EXPECT_EQ (a.getARGB(), e.getARGB()) << x << ", " << y;
+            }
         }
 }
 
@@ -296,7 +298,9 @@ TEST (FigmaShadowTest, MaskCoversOnlyWhatCanReachTheClipAndTinyOrDistantAreasDra
         ASSERT_EQ ((int) renderer.maskSizes.size(), c.masks) << c.what;
 
         if (c.masks > 0)
+        {
             EXPECT_EQ (renderer.maskSizes.front(), c.maskSize) << c.what;
+        }
     }
 
     // A shape with no area and no spread, grown by its margin of 1, is 2 px wide or high: nothing.

@@ -40,7 +40,7 @@ struct HandleValueTextBoxTest : public ::testing::Test
 
     ZVEq_LAF laf;
     juce::Component window;
-    HandleValueTextBox box { "hpf frequency" };
+    HandleValueTextBox box{ "hpf frequency" };
     TextChangeCounter counter;
 };
 

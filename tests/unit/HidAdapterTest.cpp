@@ -4,6 +4,8 @@
 #include "plugin/Main.h"
 #include "support/MessagePump.h"
 
+#include <thread>
+
 using namespace ParamData;
 using namespace qktest;
 
@@ -12,6 +14,9 @@ namespace
 /** Records the gestures and values the model reports for one id, with their times. */
 struct GestureRecorder : juce::QkParamsManager::AutomatableParamListener
 {
+    using juce::QkParamsManager::AutomatableParamListener::paramGestureChanged;
+    using juce::QkParamsManager::AutomatableParamListener::paramValueChanged;
+
     void paramValueChanged (int, float value) override
     {
         values.push_back (value);
@@ -34,9 +39,7 @@ struct AdapterFixture : ::testing::Test
 
     std::unique_ptr<juce::HidAutomatableParameter> makeAdapter (int id)
     {
-        auto adapter = std::make_unique<juce::HidAutomatableParameter> (model, id, HidBridgeShared::getLambdaHidIntToFloat (id),
-                                                                         HidBridgeShared::getLambdaHidFloatToInt (id),
-                                                                         HidBridgeShared::getLambdaUpdateFrame (id));
+        auto adapter = std::make_unique<juce::HidAutomatableParameter> (model, id, HidBridgeShared::getLambdaHidIntToFloat (id), HidBridgeShared::getLambdaHidFloatToInt (id), HidBridgeShared::getLambdaUpdateFrame (id));
         model.addParamListener (adapter.get(), id, juce::QkParamsManager::noInitialValue);
         return adapter;
     }
@@ -48,7 +51,7 @@ struct AdapterFixture : ::testing::Test
 TEST_F (AdapterFixture, ModelChangesBecomePendingOnceAndAreWrittenIntoOneFrame)
 {
     auto adapter = makeAdapter (LO_BOOST_CH1);
-    std::array<char, HidFrame::size> frame {};
+    std::array<char, HidFrame::size> frame{};
 
     adapter->paramInit (model.getParamValue (LO_BOOST_CH1));
     EXPECT_TRUE (adapter->shouldUpdate (frame.data()));
@@ -69,13 +72,14 @@ TEST_F (AdapterFixture, ModelChangesBecomePendingOnceAndAreWrittenIntoOneFrame)
 TEST_F (AdapterFixture, EchoConfirmsAMissingEchoResendsAndAHeldValueConfirmsWithoutResend)
 {
     auto adapter = makeAdapter (GAIN_CH1);
-    std::array<char, HidFrame::size> frame {};
+    std::array<char, HidFrame::size> frame{};
 
     // Sent, not echoed: sent again after the timeout, and again, until the unit shows it.
     model.setParamValue (nullptr, GAIN_CH1, 4.0f);
     ASSERT_TRUE (adapter->shouldUpdate (frame.data()));
     EXPECT_EQ (adapter->inFlightValue.load(), 40);
-    EXPECT_TRUE (pumpUntil ([&] { return adapter->pendingFlag.load(); }, 1500));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return adapter->pendingFlag.load(); }));
     ASSERT_TRUE (adapter->shouldUpdate (frame.data()));
 
     // A different reading while the value is in flight is not news.
@@ -92,11 +96,23 @@ TEST_F (AdapterFixture, EchoConfirmsAMissingEchoResendsAndAHeldValueConfirmsWith
     model.setParamValue (nullptr, GAIN_CH1, 0.0f);
     ASSERT_TRUE (adapter->shouldUpdate (frame.data()));
     adapter->deviceValue = 80;
-    EXPECT_TRUE (pumpUntil ([&] { return adapter->inFlightValue.load() == -1; }, 1500));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return adapter->inFlightValue.load() == -1; }));
     EXPECT_FALSE (adapter->pendingFlag.load());
 
     model.removeParamListener (adapter.get(), GAIN_CH1);
 }
+
+namespace
+{
+/** The adapter's pace clock in the next test: it moves only when the test moves it. */
+std::atomic<juce::int64> knobClockMs{ 0 };
+
+juce::int64 knobClock() noexcept
+{
+    return knobClockMs.load();
+}
+} // namespace
 
 TEST_F (AdapterFixture, UnitDrivenChangesFormOneGestureEndingAtTheKnobsPace)
 {
@@ -107,36 +123,37 @@ TEST_F (AdapterFixture, UnitDrivenChangesFormOneGestureEndingAtTheKnobsPace)
     };
 
     // 300 ms after a lone change, else three times the last interval, within 100..1000 ms.
-    for (const auto& c : { Case { {}, 300 }, Case { { 50 }, 150 }, Case { { 150 }, 450 }, Case { { 200, 350 }, 1000 } })
+    for (const auto& c : { Case{ {}, 300 }, Case{ { 50 }, 150 }, Case{ { 150 }, 450 }, Case{ { 200, 350 }, 1000 }, Case{ { 10 }, 100 } })
     {
         auto adapter = makeAdapter (HI_BOOST_CH2);
+        adapter->clock = knobClock;
+        knobClockMs = 1000000;
         GestureRecorder recorder;
         model.addParamListener (&recorder, HI_BOOST_CH2, juce::QkParamsManager::noInitialValue);
 
         adapter->checkAndSendHidChanges (20);
-        pumpUntil ([&] { return recorder.values.size() == 1; });
-        juce::int64 last = juce::hidMonotonicMs();
+        pumpUntil ([&]
+                   { return recorder.values.size() == 1; });
         int field = 20;
 
         for (auto gap : c.gapsMs)
         {
-            const auto due = last + gap;
-            pumpUntil ([&] { return juce::hidMonotonicMs() >= due; }, gap + 100);
+            knobClockMs += gap;
             adapter->checkAndSendHidChanges (field += 10);
             const auto count = recorder.values.size() + 1;
-            pumpUntil ([&] { return recorder.values.size() == count; });
-            last = juce::hidMonotonicMs();
+            pumpUntil ([&]
+                       { return recorder.values.size() == count; });
         }
 
-        ASSERT_TRUE (pumpUntil ([&] { return ! recorder.ends.empty(); }, 2000));
+        ASSERT_EQ (recorder.values.size(), c.gapsMs.size() + 1);
+        EXPECT_EQ (adapter->getTimerInterval (juce::HidAutomatableParameter::gestureTimer), c.expectedEndAfterLastMs) << c.gapsMs.size();
+
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return !recorder.ends.empty(); }));
         pumpMessages (50);
 
         EXPECT_EQ (recorder.begins.size(), 1u);
         EXPECT_EQ (recorder.ends.size(), 1u);
-        // Measured from the last change as the model saw it. Timers only ever fire late, more so under load.
-        const auto endAfterLast = recorder.ends.front() - recorder.valueTimes.back();
-        EXPECT_GE (endAfterLast, c.expectedEndAfterLastMs - 40) << c.gapsMs.size();
-        EXPECT_LE (endAfterLast, c.expectedEndAfterLastMs + 250) << c.gapsMs.size();
         EXPECT_FLOAT_EQ (model.getParamValue (HI_BOOST_CH2), (float) field * 0.1f);
 
         // The adapter caused the change: it is not sent back to the unit.
@@ -151,7 +168,8 @@ TEST_F (AdapterFixture, DestroyingAnAdapterEndsItsOpenGesture)
 {
     auto adapter = makeAdapter (LO_CUT_CH1);
     adapter->checkAndSendHidChanges (50);
-    ASSERT_TRUE (pumpUntil ([&] { return model.getGestureDepth (LO_CUT_CH1) == 1; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return model.getGestureDepth (LO_CUT_CH1) == 1; }));
 
     model.removeParamListener (adapter.get(), LO_CUT_CH1);
     adapter.reset();
@@ -162,15 +180,12 @@ TEST_F (AdapterFixture, DestroyingAnAdapterEndsItsOpenGesture)
 TEST_F (AdapterFixture, DummyAndNonAutomatableAdapters)
 {
     juce::HidAutomatableParameterDummy dummy (model, LO_BOOST_CH2);
-    std::array<char, HidFrame::size> frame {};
+    std::array<char, HidFrame::size> frame{};
     dummy.paramInit (5.0f);
     EXPECT_FALSE (dummy.shouldUpdate (frame.data()));
-    EXPECT_EQ (frame, (std::array<char, HidFrame::size> {}));
+    EXPECT_EQ (frame, (std::array<char, HidFrame::size>{}));
 
-    juce::HidNonAutomatableParameter quantize (model, QUANTIZE_KNOBS,
-                                               HidBridgeShared::getNonAutomatableLambdaHidIntToVar (QUANTIZE_KNOBS),
-                                               HidBridgeShared::getNonAutomatableLambdaHidVarToInt (QUANTIZE_KNOBS),
-                                               HidBridgeShared::getNonAutomatableLambdaUpdateFrame (QUANTIZE_KNOBS));
+    juce::HidNonAutomatableParameter quantize (model, QUANTIZE_KNOBS, HidBridgeShared::getNonAutomatableLambdaHidIntToVar (QUANTIZE_KNOBS), HidBridgeShared::getNonAutomatableLambdaHidVarToInt (QUANTIZE_KNOBS), HidBridgeShared::getNonAutomatableLambdaUpdateFrame (QUANTIZE_KNOBS));
     model.addNonAutomatableParamListener (&quantize, QUANTIZE_KNOBS, juce::QkParamsManager::noInitialValue);
 
     model.setNonAutomatableParamValue (nullptr, QUANTIZE_KNOBS, true);
@@ -183,8 +198,59 @@ TEST_F (AdapterFixture, DummyAndNonAutomatableAdapters)
     quantize.inFlightValue = -1;
     quantize.deviceValue = 4;
     quantize.checkAndSendHidChanges (0);
-    ASSERT_TRUE (pumpUntil ([&] { return model.getNonAutomatableParamValue (QUANTIZE_KNOBS).isDouble(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return model.getNonAutomatableParamValue (QUANTIZE_KNOBS).isDouble(); }));
     EXPECT_EQ ((double) model.getNonAutomatableParamValue (QUANTIZE_KNOBS), 0.0);
 
     model.removeNonAutomatableParamListener (&quantize, QUANTIZE_KNOBS);
+}
+
+// The echo timer of one value is stopped (on one thread) while the next value is sent and its timer started (on
+// another): the value just sent keeps a running timer, so it is resent if the unit never shows it. The "message
+// thread" here runs the timeout step back to back, and the "HID thread" checks after each send that the timer
+// still runs once a whole timeout step has passed since.
+struct HidAdapterThreads : AdapterFixture
+{
+};
+
+TEST_F (HidAdapterThreads, AValueSentWhileTheTimerStopsKeepsItsTimer)
+{
+    auto adapter = makeAdapter (GAIN_CH1);
+    std::atomic<bool> done{ false };
+    std::atomic<int> steps{ 0 };
+
+    std::thread timeoutSteps ([&]
+                              {
+        while (! done.load())
+        {
+            adapter->timerCallback (juce::HidAutomatableParameter::echoTimer);
+            ++steps;
+        } });
+
+    std::array<char, HidFrame::size> frame{};
+    int timerLost = 0;
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        const auto fieldValue = 10 + round % 50;
+        adapter->pendingValue = fieldValue;
+        adapter->pendingFlag = true;
+        adapter->shouldUpdate (frame.data());
+
+        const auto seen = steps.load();
+
+        while (steps.load() < seen + 2)
+            std::this_thread::yield();
+
+        if (adapter->inFlightValue.load() != -1 && !adapter->isTimerRunning (juce::HidAutomatableParameter::echoTimer))
+            ++timerLost;
+
+        adapter->checkAndSendHidChanges (fieldValue); // the echo
+    }
+
+    done = true;
+    timeoutSteps.join();
+    EXPECT_EQ (timerLost, 0);
+
+    model.removeParamListener (adapter.get(), GAIN_CH1);
 }

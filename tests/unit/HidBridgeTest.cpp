@@ -1,5 +1,8 @@
 #include "support/HidRegistryFixture.h"
 
+#include <algorithm>
+#include <thread>
+
 using namespace ParamData;
 using namespace qktest;
 
@@ -19,7 +22,8 @@ struct BridgeFixture : HidRegistryFixture
 
 bool isKeepAlive (const std::vector<juce::uint8>& frame)
 {
-    return std::all_of (frame.begin(), frame.end(), [] (juce::uint8 b) { return b == 0; });
+    return std::all_of (frame.begin(), frame.end(), [] (juce::uint8 b)
+                        { return b == 0; });
 }
 
 /** Counts what its unit tells it. */
@@ -33,7 +37,7 @@ struct CountingStereoBridge : ZVEqHidBridgeStereo
         ZVEqHidBridgeStereo::hidConnectionCallback (connected);
     }
 
-    std::atomic<int> opened { 0 }, lost { 0 };
+    std::atomic<int> opened{ 0 }, lost{ 0 };
 };
 } // namespace
 
@@ -56,7 +60,8 @@ TEST_F (BridgeFixture, StereoBindCapturesPushesAndThenOnlyKeepsAlive)
     EXPECT_TRUE (value (*p, CONNECTED_DEV_SN).equals (juce::var ((juce::int64) 7)));
     EXPECT_TRUE (value (*p, CONNECTED_DEV_CHANNEL).equals (juce::var (2)));
 
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p) && unit->getNumReceived() >= 2; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*p) && unit->getNumReceived() >= 2; }));
     const auto received = unit->getReceived();
 
     // Report 1 is captured and answered by the keep-alive only; report 2 carries every model value.
@@ -66,7 +71,9 @@ TEST_F (BridgeFixture, StereoBindCapturesPushesAndThenOnlyKeepsAlive)
 
     for (int id = 0; id < numAutomatableParams; ++id)
         if (HidFrame::getField (id).offset >= 0)
+        {
             EXPECT_EQ (HidFrame::readField (push, id), HidBridgeShared::getLambdaHidFloatToInt (id) (m.getParamValue (id))) << paramName[id];
+        }
 
     EXPECT_EQ (push[0x28] & 0x04, 0x04);
     EXPECT_FLOAT_EQ (unit->getModelValue (LO_BOOST_CH1), 3.5f);
@@ -76,16 +83,18 @@ TEST_F (BridgeFixture, StereoBindCapturesPushesAndThenOnlyKeepsAlive)
     // Nothing changes: only keep-alives, at most one per 100 ms.
     pumpMessages (200);
     unit->clearReceived();
-    pumpMessages (1000);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return unit->getReceived().size() >= 5; }));
     const auto idle = unit->getReceived();
-    ASSERT_GE (idle.size(), 5u);
 
     for (size_t i = 0; i < idle.size(); ++i)
     {
         EXPECT_TRUE (isKeepAlive (idle[i].data));
 
         if (i > 0)
+        {
             EXPECT_GE (idle[i].timeMs - idle[i - 1].timeMs, 95);
+        }
     }
 
     registry->disconnect (bridge.get());
@@ -97,31 +106,60 @@ TEST_F (BridgeFixture, ModelChangesReachTheUnitAndRefusedValuesAreResent)
     ASSERT_TRUE (waitForFreeUnits (1));
     auto p = makeInstance();
     auto& m = *p->paramsManager;
+    // Unlinked: a linked instance would rightly mirror GAIN (CH1) and resend GAIN (CH2) on its own timer.
+    m.setParamValue (nullptr, CHANNEL_LINKED, 0.0f);
     auto bridge = makeBridge (*p);
     ASSERT_TRUE (registry->connect (bridge.get(), 8, 2));
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p) && settingsReplies (*unit).size() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*p) && settingsReplies (*unit).size() == 1; }));
     pumpMessages (100);
 
     unit->clearReceived();
     m.setParamValue (nullptr, LO_BOOST_CH1, 7.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return unit->getFieldValue (LO_BOOST_CH1) == 70; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return unit->getFieldValue (LO_BOOST_CH1) == 70; }));
     pumpMessages (300);
     EXPECT_EQ (settingsReplies (*unit).size(), 1u);
 
-    // The unit refuses: the value goes out again every second until the unit shows it.
+    // The unit refuses: the value goes out again at each echo timeout (a second) until the unit shows it.
     unit->setRefusingReplies (true);
     unit->clearReceived();
+    const auto changedAt = juce::Time::getMillisecondCounter();
     m.setParamValue (nullptr, GAIN_CH1, 4.0f);
-    pumpMessages (2500);
-    const auto resent = settingsReplies (*unit);
-    EXPECT_GE (resent.size(), 2u);
-    EXPECT_LE (resent.size(), 4u);
 
-    for (auto& r : resent)
-        EXPECT_EQ (r[0x16], 40);
+    auto sendsOfTheNewValue = [&]
+    {
+        const auto replies = settingsReplies (*unit);
+        return std::count_if (replies.begin(), replies.end(), [] (auto& r)
+                              { return r[0x16] == 40; });
+    };
 
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return sendsOfTheNewValue() >= 3; },
+                            10000))
+        << "sent, then resent twice";
+
+    // Paced by the timeout, not sent with every report (one every 10 ms). JUCE's timer may run a tick early
+    // by the time its thread last looked at the clock, so the bound allows a tick every half second.
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - changedAt);
+    EXPECT_LE (sendsOfTheNewValue(), 2 + elapsed / 500) << elapsed << " ms";
+
+    // A frame the HID thread had built before the change may still arrive after the list was cleared; from
+    // the first frame that carries the new value on, every frame carries it.
+    auto resent = settingsReplies (*unit);
+    const auto first = std::find_if (resent.begin(), resent.end(), [] (auto& r)
+                                     { return r[0x16] == 40; });
+    ASSERT_NE (first, resent.end());
+    EXPECT_LE (std::distance (resent.begin(), first), 1);
+
+    for (auto r = first; r != resent.end(); ++r)
+        EXPECT_EQ ((*r)[0x16], 40);
+
+    // Once the unit takes it, the echo confirms it and nothing more is sent.
     unit->setRefusingReplies (false);
-    ASSERT_TRUE (pumpUntil ([&] { return unit->getFieldValue (GAIN_CH1) == 40; }, 1500));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return unit->getFieldValue (GAIN_CH1) == 40; },
+                            10000));
     pumpMessages (100);
     unit->clearReceived();
     pumpMessages (1300);
@@ -140,11 +178,15 @@ TEST_F (BridgeFixture, AKnobTurnedOnTheUnitMovesTheParameterInOneGesture)
     m.setParamValue (nullptr, CHANNEL_LINKED, 0.0f);
     auto bridge = makeBridge (*p);
     ASSERT_TRUE (registry->connect (bridge.get(), 0, 2));
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p) && settingsReplies (*unit).size() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*p) && settingsReplies (*unit).size() == 1; }));
     pumpMessages (100);
 
     struct Recorder : juce::QkParamsManager::AutomatableParamListener
     {
+        using juce::QkParamsManager::AutomatableParamListener::paramGestureChanged;
+        using juce::QkParamsManager::AutomatableParamListener::paramValueChanged;
+
         void paramGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
         int begins = 0, ends = 0;
     } recorder;
@@ -155,7 +197,8 @@ TEST_F (BridgeFixture, AKnobTurnedOnTheUnitMovesTheParameterInOneGesture)
     unit->turnControl (LO_CUT_CH2, 2.0f);
     pumpMessages (40);
     unit->turnControl (LO_CUT_CH2, 2.5f);
-    ASSERT_TRUE (pumpUntil ([&] { return recorder.ends == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return recorder.ends == 1; }));
     pumpMessages (200);
 
     EXPECT_EQ (recorder.begins, 1);
@@ -184,7 +227,8 @@ TEST_F (BridgeFixture, InformationTextAndLevelsReachTheModel)
     auto bridge = makeBridge (*p);
     ASSERT_TRUE (registry->connect (bridge.get(), 0, 2));
 
-    ASSERT_TRUE (pumpUntil ([&] { return value (*p, HARDWARE_OUT_LEVEL_L).equals (juce::var ((double) 1.0f)); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return value (*p, HARDWARE_OUT_LEVEL_L).equals (juce::var ((double) 1.0f)); }));
     EXPECT_EQ (value (*p, CONNECTED_DEVICE_INFO).toString(),
                juce::String ("Unit ID: 12345\nPower Counter: 12\nUpTime: 345h\nFirmware Version: 1.2\nHardware Revision: 3\n"));
     EXPECT_EQ ((double) value (*p, HARDWARE_IN_LEVEL_L), (double) -10.0f);
@@ -192,7 +236,8 @@ TEST_F (BridgeFixture, InformationTextAndLevelsReachTheModel)
     EXPECT_EQ ((double) value (*p, HARDWARE_OUT_LEVEL_R), 0.0);
 
     registry->disconnect (bridge.get());
-    ASSERT_TRUE (pumpUntil ([&] { return value (*p, CONNECTED_DEVICE_INFO).toString().isEmpty(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return value (*p, CONNECTED_DEVICE_INFO).toString().isEmpty(); }));
     EXPECT_EQ ((double) value (*p, HARDWARE_IN_LEVEL_L), -100.0);
 }
 
@@ -207,10 +252,12 @@ TEST_F (BridgeFixture, ARevertBeforeTheFirstCaptureSendsNothingOfItsOwn)
     auto bridge = makeBridge (*p);
     bridge->state = BridgeState::revertRequested;
     ASSERT_TRUE (registry->connect (bridge.get(), 0, 2));
-    ASSERT_TRUE (pumpUntil ([&] { return unit->getFieldValue (HI_BOOST_CH1) == 60; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return unit->getFieldValue (HI_BOOST_CH1) == 60; }));
 
     for (auto& r : settingsReplies (*unit))
-        EXPECT_FALSE (std::all_of (r.begin() + 1, r.end(), [] (juce::uint8 b) { return b == 0; }));
+        EXPECT_FALSE (std::all_of (r.begin() + 1, r.end(), [] (juce::uint8 b)
+                                   { return b == 0; }));
 
     registry->disconnect (bridge.get());
 }
@@ -231,10 +278,12 @@ TEST_F (BridgeFixture, TwoMonoInstancesShareOneUnit)
     // A closed unit counts two free channels: no automatic binding until one is taken by choice.
     EXPECT_FALSE (registry->connect (bridgeB.get(), 0, 0));
     ASSERT_TRUE (registry->connect (bridgeA.get(), 20, 0));
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*a); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*a); }));
     ASSERT_TRUE (registry->connect (bridgeB.get(), 0, 0));
     EXPECT_TRUE (value (*b, CONNECTED_DEV_CHANNEL).equals (juce::var (1)));
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*b); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*b); }));
 
     // Each drives its own block; replies answering both at once keep both.
     unit->setSilent (true);
@@ -243,7 +292,8 @@ TEST_F (BridgeFixture, TwoMonoInstancesShareOneUnit)
     b->paramsManager->setParamValue (nullptr, LO_BOOST_CH1, 6.0f);
     unit->clearReceived();
     unit->setSilent (false);
-    ASSERT_TRUE (pumpUntil ([&] { return unit->getFieldValue (LO_BOOST_CH1) == 20 && unit->getFieldValue (LO_BOOST_CH2) == 60; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return unit->getFieldValue (LO_BOOST_CH1) == 20 && unit->getFieldValue (LO_BOOST_CH2) == 60; }));
     const auto first = settingsReplies (*unit);
     ASSERT_FALSE (first.empty());
     EXPECT_EQ (first.front()[0x0c], 20);
@@ -253,7 +303,8 @@ TEST_F (BridgeFixture, TwoMonoInstancesShareOneUnit)
     // above are echoed: a reading that differs from a value in flight is not taken).
     pumpMessages (100);
     unit->turnControl (LO_BOOST_CH2, 4.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return b->paramsManager->getParamValue (LO_BOOST_CH1) == 4.0f; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return b->paramsManager->getParamValue (LO_BOOST_CH1) == 4.0f; }));
 
     EXPECT_FLOAT_EQ (a->paramsManager->getParamValue (LO_BOOST_CH1), 2.0f);
 
@@ -264,7 +315,8 @@ TEST_F (BridgeFixture, TwoMonoInstancesShareOneUnit)
     pumpMessages (300);
     EXPECT_NE (unit->getFieldValue (GAIN_CH2), 50);
     bridgeA->setHeaderState (BridgeState::pushAllRequested);
-    ASSERT_TRUE (pumpUntil ([&] { return unit->getFieldValue (GAIN_CH2) == 50; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return unit->getFieldValue (GAIN_CH2) == 50; }));
 
     for (auto& r : unit->getReceived())
         EXPECT_EQ (r.data[0x28] & 0x02, 0);
@@ -275,7 +327,8 @@ TEST_F (BridgeFixture, TwoMonoInstancesShareOneUnit)
     EXPECT_TRUE (unit->isOpen());
     EXPECT_TRUE (isConnected (*b));
     registry->disconnect (bridgeB.get());
-    EXPECT_TRUE (pumpUntil ([&] { return ! unit->isOpen(); }));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return !unit->isOpen(); }));
 }
 
 TEST_F (BridgeFixture, UnitsAreProbedOneAfterTheOtherAndASilentOneDoesNotBlock)
@@ -291,7 +344,8 @@ TEST_F (BridgeFixture, UnitsAreProbedOneAfterTheOtherAndASilentOneDoesNotBlock)
     EXPECT_EQ ((*list)[0]->status, 2);
 
     bus->detachAll();
-    ASSERT_TRUE (pumpUntil ([&] { return registry->getConnectionList()->isEmpty(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return registry->getConnectionList()->isEmpty(); }));
 
     auto silent = attachUnit (333);
     silent->setSilent (true);
@@ -302,7 +356,8 @@ TEST_F (BridgeFixture, UnitsAreProbedOneAfterTheOtherAndASilentOneDoesNotBlock)
     ASSERT_EQ (list->size(), 2);
     EXPECT_EQ ((*list)[0]->serialNumber, -1);
     EXPECT_EQ ((*list)[1]->serialNumber, 444);
-    EXPECT_TRUE (pumpUntil ([&] { return ! silent->isOpen(); }));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return !silent->isOpen(); }));
     EXPECT_EQ (registry->freeChannelCount(), 2);
 
     // An unidentified unit is never bound, not even when chosen by a serial it could have.
@@ -318,10 +373,12 @@ TEST_F (BridgeFixture, UnpluggingABoundUnitTellsTheBridgeOnce)
     auto p = makeInstance();
     auto bridge = makeBridge<CountingStereoBridge> (*p);
     ASSERT_TRUE (registry->connect (bridge.get(), 0, 2));
-    ASSERT_TRUE (pumpUntil ([&] { return isConnected (*p); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*p); }));
 
     bus->detach (unit);
-    ASSERT_TRUE (pumpUntil ([&] { return registry->getConnectionList()->isEmpty(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return registry->getConnectionList()->isEmpty(); }));
     pumpMessages (100);
 
     EXPECT_EQ (bridge->opened.load(), 1);
@@ -332,48 +389,106 @@ TEST_F (BridgeFixture, UnpluggingABoundUnitTellsTheBridgeOnce)
     EXPECT_EQ (bridge->lost.load(), 1);
 }
 
+// The HID thread writes a reply after it has let go of the registry's lock: while a unit stalls a write, the
+// message thread still lists units (and binds and unbinds, under the same lock). A watchdog ends the stall
+// after five seconds, so a registry that waits for the write shows as a failure, not a hang.
+TEST_F (BridgeFixture, AStalledWriteDoesNotHoldTheMessageThread)
+{
+    auto unit = attachUnit (31);
+    ASSERT_TRUE (waitForFreeUnits (1));
+    auto p = makeInstance();
+    auto bridge = makeBridge (*p);
+    ASSERT_TRUE (registry->connect (bridge.get(), 0, 2));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*p); }));
+
+    unit->setStallingWrites (true);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return unit->isWriteStalled(); }))
+        << "a keep-alive is written every 100 ms";
+
+    std::atomic<bool> listed{ false };
+    std::thread watchdog ([&]
+                          {
+        for (int i = 0; i < 500 && ! listed.load(); ++i)
+            juce::Thread::sleep (10);
+
+        unit->setStallingWrites (false); });
+
+    const auto list = registry->getConnectionList();
+    const bool writeStillStalled = unit->isWriteStalled();
+    listed = true;
+    watchdog.join();
+
+    EXPECT_EQ (list->size(), 1);
+    EXPECT_TRUE (writeStillStalled) << "listing the units waited for the stalled write";
+}
+
 namespace
 {
 struct HidRegistryThreads : BridgeFixture
 {
+    /** Binds, unplugs and destroys bridges cycle after cycle, a new unit arriving as the last one leaves.
+        The cycle number picks the variant, so each run of cycles covers all of them. */
+    void bindUnplugDestroy (int firstCycle, int numCycles)
+    {
+        auto p = makeInstance();
+        std::shared_ptr<ZVEqSimulatedUnit> previous;
+
+        for (int cycle = firstCycle; cycle < firstCycle + numCycles; ++cycle)
+        {
+            // The next unit arrives while the last one leaves: one device-list notice covers both.
+            auto unit = attachUnit ((juce::uint32) (1000 + cycle), 2);
+
+            if (previous != nullptr)
+                bus->detach (previous);
+
+            const auto serial = (juce::int64) (1000 + cycle);
+            ASSERT_TRUE (pumpUntil ([&]
+                                    {
+                                        auto list = registry->getConnectionList();
+                                        return list->size() == 1 && (*list)[0]->serialNumber == serial && (*list)[0]->status == 2; },
+                                    10000))
+                << cycle;
+
+            auto bridge = makeBridge (*p);
+            ASSERT_TRUE (registry->connect (bridge.get(), 0, 2));
+
+            if (cycle % 4 == 0)
+                pumpUntil ([&]
+                           { return unit->getNumReceived() > 2; },
+                           500);
+
+            if (cycle % 2 == 0)
+            {
+                bus->detach (unit); // unplugged while bound
+                pumpMessages (3);
+            }
+
+            bridge.reset(); // unbinds, then destroys
+            previous = unit;
+        }
+    }
 };
 } // namespace
 
-TEST_F (HidRegistryThreads, BindUnplugDestroyCycles)
+// Two hundred cycles in four tests, so that they run side by side rather than one long test.
+TEST_F (HidRegistryThreads, BindUnplugDestroyCycles0To49)
 {
-    auto p = makeInstance();
-    std::shared_ptr<ZVEqSimulatedUnit> previous;
+    bindUnplugDestroy (0, 50);
+}
 
-    for (int cycle = 0; cycle < 200; ++cycle)
-    {
-        // The next unit arrives while the last one leaves: one device-list notice covers both.
-        auto unit = attachUnit ((juce::uint32) (1000 + cycle), 2);
+TEST_F (HidRegistryThreads, BindUnplugDestroyCycles50To99)
+{
+    bindUnplugDestroy (50, 50);
+}
 
-        if (previous != nullptr)
-            bus->detach (previous);
+TEST_F (HidRegistryThreads, BindUnplugDestroyCycles100To149)
+{
+    bindUnplugDestroy (100, 50);
+}
 
-        const auto serial = (juce::int64) (1000 + cycle);
-        ASSERT_TRUE (pumpUntil ([&]
-                                {
-                                    auto list = registry->getConnectionList();
-                                    return list->size() == 1 && (*list)[0]->serialNumber == serial && (*list)[0]->status == 2;
-                                },
-                                10000))
-            << cycle;
-
-        auto bridge = makeBridge (*p);
-        ASSERT_TRUE (registry->connect (bridge.get(), 0, 2));
-
-        if (cycle % 4 == 0)
-            pumpUntil ([&] { return unit->getNumReceived() > 2; }, 500);
-
-        if (cycle % 2 == 0)
-        {
-            bus->detach (unit); // unplugged while bound
-            pumpMessages (3);
-        }
-
-        bridge.reset(); // unbinds, then destroys
-        previous = unit;
-    }
+TEST_F (HidRegistryThreads, BindUnplugDestroyCycles150To199)
+{
+    bindUnplugDestroy (150, 50);
 }

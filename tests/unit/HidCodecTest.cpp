@@ -15,7 +15,7 @@ constexpr float infValue = std::numeric_limits<float>::infinity();
 
 std::array<char, HidFrame::size> blankFrame()
 {
-    std::array<char, HidFrame::size> f {};
+    std::array<char, HidFrame::size> f{};
     return f;
 }
 } // namespace
@@ -25,29 +25,53 @@ TEST (HidCodecs, EncodeAndDecodeTable)
     struct Case
     {
         int id;
-        float model;      // model value to encode
-        int field;        // expected field value
-        float decoded;    // expected model value of that field
+        float model;   // model value to encode
+        int field;     // expected field value
+        float decoded; // expected model value of that field
     };
 
     const Case cases[] = {
-        { ENGAGE_CH1, 1.0f, 32, 1.0f },        { ENGAGE_CH2, 0.0f, 0, 0.0f },     { ENGAGE_CH1, 0.5f, 0, 0.0f },
-        { LO_BOOST_CH1, 10.0f, 100, 10.0f },   { LO_CUT_CH2, 4.96f, 49, 4.9f },   { HI_BOOST_CH1, 0.3f, 3, 0.3f },
+        { ENGAGE_CH1, 1.0f, 32, 1.0f },
+        { ENGAGE_CH2, 0.0f, 0, 0.0f },
+        { ENGAGE_CH1, 0.5f, 0, 0.0f },
+        { LO_BOOST_CH1, 10.0f, 100, 10.0f },
+        { LO_CUT_CH2, 4.96f, 49, 4.9f },
+        { HI_BOOST_CH1, 0.3f, 3, 0.3f },
         { HI_BOOST_CURVE_CH2, 0.0f, 0, 0.0f },
-        { LO_HZ_CH1, 25.0f, 1, 30.0f },        { LO_HZ_CH1, 24.99f, 0, 20.0f },   { LO_HZ_CH2, 80.0f, 3, 100.0f },
-        { HI_BOOST_KHZ_CH1, 7000.0f, 4 << 4, 8000.0f }, { HI_BOOST_KHZ_CH1, 6999.0f, 3 << 4, 6000.0f },
-        { HI_BOOST_KHZ_CH2, 24000.0f, 9 << 4, 28000.0f }, { HI_BOOST_KHZ_CH2, 3000.0f, 0, 3000.0f },
-        { HI_CUT_CH1, 0.15f, 1, 0.3f },        { HI_CUT_CH1, 10.0f, 33, 10.0f },  { HI_CUT_CH2, 0.0f, 0, 0.0f },
+        { LO_HZ_CH1, 25.0f, 1, 30.0f },
+        { LO_HZ_CH1, 24.99f, 0, 20.0f },
+        { LO_HZ_CH2, 80.0f, 3, 100.0f },
+        { HI_BOOST_KHZ_CH1, 7000.0f, 4 << 4, 8000.0f },
+        { HI_BOOST_KHZ_CH1, 6999.0f, 3 << 4, 6000.0f },
+        { HI_BOOST_KHZ_CH2, 24000.0f, 9 << 4, 28000.0f },
+        { HI_BOOST_KHZ_CH2, 3000.0f, 0, 3000.0f },
+        { HI_CUT_CH1, 0.15f, 1, 0.3f },
+        { HI_CUT_CH1, 10.0f, 33, 10.0f },
+        { HI_CUT_CH2, 0.0f, 0, 0.0f },
         { HI_CUT_CH2, 7.8f, 22, 7.9f },
-        { HI_CUT_KHZ_CH1, 7499.0f, 0, 5000.0f }, { HI_CUT_KHZ_CH1, 7500.0f, 1, 10000.0f }, { HI_CUT_KHZ_CH2, 20000.0f, 2, 20000.0f },
-        { GAIN_CH1, 8.0f, 0, 8.0f },           { GAIN_CH1, 0.0f, 80, 0.0f },      { GAIN_CH2, -8.0f, 160, -8.0f },
-        { GAIN_CH1, 0.05f, 80, 0.0f },         { GAIN_CH1, -0.05f, 81, -0.1f },
-        { VALVE_ENGAGE, 1.0f, 16, 1.0f },      { CHANNEL_LINKED, 1.0f, 2, 1.0f }, { CHANNEL_LINKED, 0.0f, 0, 0.0f },
-        { DSP_HPF_FREQUENCY_CH1, 100.0f, -1, -1.0f }, { SNAPSHOT, 3.0f, -1, -1.0f },
+        { HI_CUT_KHZ_CH1, 7499.0f, 0, 5000.0f },
+        { HI_CUT_KHZ_CH1, 7500.0f, 1, 10000.0f },
+        { HI_CUT_KHZ_CH2, 20000.0f, 2, 20000.0f },
+        { GAIN_CH1, 8.0f, 0, 8.0f },
+        { GAIN_CH1, 0.0f, 80, 0.0f },
+        { GAIN_CH2, -8.0f, 160, -8.0f },
+        { GAIN_CH1, 0.05f, 80, 0.0f },
+        { GAIN_CH1, -0.05f, 81, -0.1f },
+        { VALVE_ENGAGE, 1.0f, 16, 1.0f },
+        { CHANNEL_LINKED, 1.0f, 2, 1.0f },
+        { CHANNEL_LINKED, 0.0f, 0, 0.0f },
+        { DSP_HPF_FREQUENCY_CH1, 100.0f, -1, -1.0f },
+        { SNAPSHOT, 3.0f, -1, -1.0f },
         // Clamped on the way out: never an illegal field value, NaN becomes the default.
-        { LO_BOOST_CH1, 12.0f, 100, 10.0f },   { LO_BOOST_CH1, -1.0f, 0, 0.0f },  { LO_BOOST_CH1, nanValue, 0, 0.0f },
-        { GAIN_CH1, 20.0f, 0, 8.0f },          { GAIN_CH2, -infValue, 160, -8.0f },    { GAIN_CH1, nanValue, 80, 0.0f },
-        { HI_CUT_CH1, 11.0f, 33, 10.0f },      { HI_CUT_CH1, -3.0f, 0, 0.0f },    { ENGAGE_CH1, nanValue, 32, 1.0f },
+        { LO_BOOST_CH1, 12.0f, 100, 10.0f },
+        { LO_BOOST_CH1, -1.0f, 0, 0.0f },
+        { LO_BOOST_CH1, nanValue, 0, 0.0f },
+        { GAIN_CH1, 20.0f, 0, 8.0f },
+        { GAIN_CH2, -infValue, 160, -8.0f },
+        { GAIN_CH1, nanValue, 80, 0.0f },
+        { HI_CUT_CH1, 11.0f, 33, 10.0f },
+        { HI_CUT_CH1, -3.0f, 0, 0.0f },
+        { ENGAGE_CH1, nanValue, 32, 1.0f },
         { HI_BOOST_KHZ_CH1, infValue, 9 << 4, 28000.0f },
     };
 
@@ -69,9 +93,15 @@ TEST (HidCodecs, DecodingClampsWhatTheUnitReports)
     };
 
     const Case cases[] = {
-        { LO_BOOST_CH1, 255, 10.0f },         { HI_CUT_CH1, 34, 10.0f },          { HI_CUT_CH2, 255, 10.0f },
-        { HI_CUT_KHZ_CH1, 3, 20000.0f },      { LO_HZ_CH1, 3, 100.0f },           { HI_BOOST_KHZ_CH1, 0xa0, 28000.0f },
-        { HI_BOOST_KHZ_CH2, 0xf0, 28000.0f }, { GAIN_CH1, 255, -8.0f },           { GAIN_CH2, 81, -0.1f },
+        { LO_BOOST_CH1, 255, 10.0f },
+        { HI_CUT_CH1, 34, 10.0f },
+        { HI_CUT_CH2, 255, 10.0f },
+        { HI_CUT_KHZ_CH1, 3, 20000.0f },
+        { LO_HZ_CH1, 3, 100.0f },
+        { HI_BOOST_KHZ_CH1, 0xa0, 28000.0f },
+        { HI_BOOST_KHZ_CH2, 0xf0, 28000.0f },
+        { GAIN_CH1, 255, -8.0f },
+        { GAIN_CH2, 81, -0.1f },
         { ENGAGE_CH2, 0x20, 1.0f },
     };
 
@@ -123,9 +153,9 @@ TEST (HidCodecs, WritersTouchOnlyTheirField)
 
     auto flags = blankFrame();
     HidBridgeShared::getNonAutomatableLambdaUpdateFrame (QUANTIZE_KNOBS) (flags.data(),
-        HidBridgeShared::getNonAutomatableLambdaHidVarToInt (QUANTIZE_KNOBS) (true));
+                                                                          HidBridgeShared::getNonAutomatableLambdaHidVarToInt (QUANTIZE_KNOBS) (true));
     HidBridgeShared::getNonAutomatableLambdaUpdateFrame (SELECTED_CHANNEL) (flags.data(),
-        HidBridgeShared::getNonAutomatableLambdaHidVarToInt (SELECTED_CHANNEL) (1));
+                                                                            HidBridgeShared::getNonAutomatableLambdaHidVarToInt (SELECTED_CHANNEL) (1));
     EXPECT_EQ ((juce::uint8) flags[0x28], 0x05);
     EXPECT_TRUE (HidBridgeShared::getNonAutomatableLambdaHidIntToVar (QUANTIZE_KNOBS) (4).equals (juce::var (true)));
     EXPECT_TRUE (HidBridgeShared::getNonAutomatableLambdaHidIntToVar (SELECTED_CHANNEL) (1).equals (juce::var (1)));

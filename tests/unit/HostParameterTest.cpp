@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "plugin/Main.h"
+#include "support/DebugOutputCapture.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace ParamData;
 using Manager = juce::QkParamsManager;
@@ -11,6 +14,9 @@ namespace
 {
 struct SourceRecorder : Manager::AutomatableParamListener
 {
+    using Manager::AutomatableParamListener::paramGestureChanged;
+    using Manager::AutomatableParamListener::paramValueChanged;
+
     void paramValueChanged (AutomatableParamListener* s, int, float v) override
     {
         sources.push_back (s);
@@ -40,6 +46,10 @@ struct HostParameters : ::testing::Test
     ZVEqParamsManager& model = *processor.paramsManager;
 
     juce::QkDawParameter& adapter (int id) { return *model.getHostParameter (id); }
+};
+
+struct HostParameterThreads : HostParameters
+{
 };
 } // namespace
 
@@ -101,7 +111,7 @@ TEST_F (HostParameters, ModelChangesReachTheHostSnappedInsideGestures)
 
     ASSERT_EQ (host.values.size(), 1u);
     EXPECT_FLOAT_EQ (host.values[0], 0.25f);
-    EXPECT_EQ (host.gestures, (std::vector<bool> { true, false }));
+    EXPECT_EQ (host.gestures, (std::vector<bool>{ true, false }));
     EXPECT_EQ (p.getText (p.getValue(), 16), "2.50");
     EXPECT_FALSE (p.dispatchPendingHostWrite()) << "the report never comes back to the model";
 
@@ -139,6 +149,61 @@ TEST_F (HostParameters, TextsAndParsing)
     EXPECT_FLOAT_EQ (snapshot.getValueForText ("32"), 1.0f);
 }
 
+// Hosts and their checkers hand the adapters whatever they like: positions outside 0..1, numbers outside
+// the range typed as text, and non-finite values; the model may hold a value outside the range too. Each is
+// held to the range (a non-finite position reads as 0, a NaN value as the start of the range) before it
+// reaches the range's conversions, which assert on anything outside it in a debug build.
+TEST_F (HostParameters, ValuesOutsideTheRangeAreHeldToItQuietly)
+{
+    const float positions[] = { -1.0f, 1.5f, 2.0f, 1.0e30f, -1.0e30f, std::nanf (""), INFINITY, -INFINITY };
+    const float realValues[] = { -1.0e9f, 1.0e9f, 40.0f, -2.0f, std::nanf (""), INFINITY, -INFINITY };
+    const char* texts[] = { "99999", "-99999", "1e30", "40", "-1", "100000000000000000000000000000000000000000000000" };
+
+    for (int id = 0; id < numAutomatableParams; ++id)
+    {
+        SCOPED_TRACE (paramName[id]);
+        auto& p = adapter (id);
+        const auto range = p.getRange();
+        qktest::DebugOutputCapture debugOutput;
+
+        for (auto position : positions)
+        {
+            const auto held = std::isfinite (position) ? juce::jlimit (0.0f, 1.0f, position) : 0.0f;
+            EXPECT_EQ (p.getText (position, 16), p.getText (held, 16)) << position;
+
+            p.setValue (position);
+            EXPECT_TRUE (p.getValue() >= 0.0f && p.getValue() <= 1.0f) << position;
+            p.dispatchPendingHostWrite();
+        }
+
+        for (auto text : texts)
+        {
+            const auto position = p.getValueForText (text);
+            EXPECT_TRUE (position >= 0.0f && position <= 1.0f) << text;
+        }
+
+        for (auto value : realValues)
+        {
+            model.setParamValue (nullptr, id, value);
+            EXPECT_TRUE (p.getValue() >= 0.0f && p.getValue() <= 1.0f) << value;
+
+            const auto shown = range.convertFrom0to1 ((double) p.getValue());
+            EXPECT_TRUE (shown >= range.start && shown <= range.end) << value;
+
+            if (std::isnan (value))
+                EXPECT_EQ (p.getValue(), 0.0f);
+            else
+                EXPECT_EQ (p.getValue(), p.normalisedFromReal (juce::jlimit (range.start, range.end, (double) value))) << value;
+
+            p.showRestoredValue ((double) value);
+            EXPECT_TRUE (p.getValue() >= 0.0f && p.getValue() <= 1.0f) << value;
+            p.stopShowingRestoredValue();
+        }
+
+        EXPECT_FALSE (debugOutput.sawAssertion()) << debugOutput.output();
+    }
+}
+
 TEST_F (HostParameters, KindsStepsAndDefaults)
 {
     for (int id = 0; id < numAutomatableParams; ++id)
@@ -164,8 +229,14 @@ TEST_F (HostParameters, KindsStepsAndDefaults)
     }
 
     const std::pair<int, float> defaults[] = {
-        { ENGAGE_CH1, 1.0f }, { VALVE_ENGAGE, 0.0f }, { CHANNEL_LINKED, 1.0f }, { GAIN_CH2, 0.5f },
-        { LO_HZ_CH1, 0.0f }, { DSP_LPF_FREQUENCY_CH1, 1.0f }, { SNAPSHOT, 0.0f }, { HI_BOOST_KHZ_CH2, 0.0f },
+        { ENGAGE_CH1, 1.0f },
+        { VALVE_ENGAGE, 0.0f },
+        { CHANNEL_LINKED, 1.0f },
+        { GAIN_CH2, 0.5f },
+        { LO_HZ_CH1, 0.0f },
+        { DSP_LPF_FREQUENCY_CH1, 1.0f },
+        { SNAPSHOT, 0.0f },
+        { HI_BOOST_KHZ_CH2, 0.0f },
     };
 
     for (auto [id, expected] : defaults)
@@ -173,4 +244,59 @@ TEST_F (HostParameters, KindsStepsAndDefaults)
         EXPECT_FLOAT_EQ (adapter (id).getDefaultValue(), expected) << paramName[id];
         EXPECT_FLOAT_EQ (adapter (id).getValue(), expected) << paramName[id];
     }
+}
+
+// A state restored on a host thread shows its value while the plug-in's message thread may be telling the host
+// of a model change. A report under way then ends before the restored value is shown, and none starts after:
+// once the restore returns, the host is told nothing else and reads the restored value. A slow host holds
+// each report open for a millisecond, so that restores keep landing in the middle of one.
+TEST_F (HostParameterThreads, ARestoreShownOnAHostThreadIsNotOvertakenByAReport)
+{
+    auto& p = adapter (LO_BOOST_CH1);
+
+    struct SlowHost : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override
+        {
+            juce::Thread::sleep (1);
+
+            if (restoreShown.load())
+                ++toldAfterTheRestore;
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        std::atomic<bool> restoreShown{ false };
+        std::atomic<int> toldAfterTheRestore{ 0 };
+    } host;
+
+    p.addListener (&host);
+    std::atomic<bool> stop{ false };
+
+    // The model's changes as the message thread reports them.
+    std::thread messageThread ([&]
+                               {
+                                   for (int k = 0; ! stop.load(); ++k)
+                                       p.paramValueChanged (LO_BOOST_CH1, k % 2 == 0 ? 3.0f : 6.0f); });
+
+    juce::Random random (5);
+    const auto restored = p.normalisedFromReal (9.0);
+
+    for (int round = 0; round < 100; ++round)
+    {
+        p.stopShowingRestoredValue();
+        host.restoreShown = false;
+        std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (2000)));
+
+        p.showRestoredValue (9.0);
+        host.restoreShown = true;
+        EXPECT_EQ (p.getValue(), restored) << "round " << round;
+        std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (2000)));
+        EXPECT_EQ (p.getValue(), restored) << "round " << round;
+    }
+
+    stop = true;
+    messageThread.join();
+    p.removeListener (&host);
+    EXPECT_EQ (host.toldAfterTheRestore.load(), 0);
 }

@@ -260,7 +260,9 @@ TEST_F (KnobTest, AResetPressSetsTheDefaultInsideItsGestureAndIgnoresTheDrag)
         EXPECT_EQ (events.back(), "end") << c.what;
 
         if (c.afterPress != c.start)
+        {
             EXPECT_EQ (events.size(), 3u) << c.what;
+        }
     }
 }
 

@@ -35,7 +35,7 @@ TEST (ParamVocabulary, CustomMappingsSnapAndConvertAtTheirBoundaries)
         { LO_HZ_CH1, "snap", 25.0, 30.0 },
         { LO_HZ_CH1, "from", 0.5, 60.0 }, // rnd(1.5) = 2
         { LO_HZ_CH2, "to", 60.0, 2.0 / 3.0 },
-        { HI_CUT_KHZ_CH1, "from", 0.25, 5000.0 }, // rnd(0.5) = 0
+        { HI_CUT_KHZ_CH1, "from", 0.25, 5000.0 },  // rnd(0.5) = 0
         { HI_CUT_KHZ_CH1, "from", 0.75, 20000.0 }, // rnd(1.5) = 2
         { HI_CUT_KHZ_CH1, "snap", 14999.0, 10000.0 },
         { GAIN_CH1, "snap", 2.53, 2.5 },

@@ -2,6 +2,9 @@
 
 #include "plugin/Main.h"
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace ParamData;
@@ -19,6 +22,8 @@ struct Call
 /** Records every notification, with the source as the model passed it. */
 struct RecordingListener : Manager::AutomatableParamListener
 {
+    using Manager::AutomatableParamListener::paramGestureChanged;
+
     void paramValueChanged (AutomatableParamListener* source, int id, float value) override
     {
         sourcedValues.push_back ({ source, id, value });
@@ -170,7 +175,11 @@ TEST_F (ParamsModel, ReentrantChangeIsWhatLaterListenersSee)
 {
     struct Resetter : Manager::AutomatableParamListener
     {
-        explicit Resetter (Manager& m) : model (m) {}
+        using Manager::AutomatableParamListener::paramGestureChanged;
+        using Manager::AutomatableParamListener::paramValueChanged;
+
+        explicit Resetter (Manager& m)
+            : model (m) {}
         void paramValueChanged (int changedId, float value) override
         {
             if (value > 5.0f)
@@ -213,4 +222,203 @@ TEST_F (ParamsModel, StartsWithTheVocabularyDefaults)
         saved += isNonAutomatableSaved (i) ? 1 : 0;
 
     EXPECT_EQ (saved, 36);
+}
+
+TEST_F (ParamsModel, ListenersJoiningAndLeavingDuringAWalkAreCalledOnceOrNever)
+{
+    /** A listener of both tables that counts its calls and may act on the lists from inside its first one. */
+    struct Walker : Manager::AutomatableParamListener, Manager::NonAutomatableParamListener
+    {
+        using Manager::AutomatableParamListener::paramGestureChanged;
+        using Manager::AutomatableParamListener::paramValueChanged;
+
+        void paramValueChanged (int, float) override { hit(); }
+        void paramGestureChanged (int, bool) override { hit(); }
+        void nonAutomatableParamValueChanged (int, juce::var) override { hit(); }
+
+        void hit()
+        {
+            ++calls;
+
+            if (auto act = std::exchange (onFirstCall, nullptr))
+                act();
+        }
+
+        std::function<void()> onFirstCall;
+        int calls = 0;
+    };
+
+    enum class Walk
+    {
+        value,
+        gesture,
+        setting
+    };
+
+    struct Lists
+    {
+        Manager& model;
+        Walk walk;
+
+        void add (Walker* l) const
+        {
+            if (walk == Walk::setting)
+                model.addNonAutomatableParamListener (l, naId, Manager::noInitialValue);
+            else
+                model.addParamListener (l, id, Manager::noInitialValue);
+        }
+
+        void remove (Walker* l) const
+        {
+            if (walk == Walk::setting)
+                model.removeNonAutomatableParamListener (l, naId);
+            else
+                model.removeParamListener (l, id);
+        }
+
+        void run() const
+        {
+            if (walk == Walk::value)
+                model.setParamValue (nullptr, id, 1.0f);
+            else if (walk == Walk::gesture)
+                model.beginParamGesture (nullptr, id);
+            else
+                model.setNonAutomatableParamValue (nullptr, naId, 1);
+        }
+
+        void finish() const
+        {
+            if (walk == Walk::gesture)
+                model.endParamGesture (nullptr, id);
+        }
+    };
+
+    using Walkers = std::array<std::unique_ptr<Walker>, 4>; // a, b, c registered in that order; d not
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const Lists&, Walkers&)> bDoes;
+        std::array<int, 4> calls;       // per walker; -1 where it was deleted
+        std::array<bool, 4> stillThere; // registered after the walk
+        bool nests = false;             // walks the id again from inside: value and setting walks only
+    };
+
+    const Case cases[] = {
+        { "b leaves", [] (auto& l, auto& w)
+          { l.remove (w[1].get()); },
+          { 1, 1, 1, 0 },
+          { true, false, true, false } },
+        { "b removes a, before it", [] (auto& l, auto& w)
+          { l.remove (w[0].get()); },
+          { 1, 1, 1, 0 },
+          { false, true, true, false } },
+        { "b removes c, after it", [] (auto& l, auto& w)
+          { l.remove (w[2].get()); },
+          { 1, 1, 0, 0 },
+          { true, true, false, false } },
+        { "b removes and deletes c", [] (auto& l, auto& w)
+          { l.remove (w[2].get()); w[2].reset(); },
+          { 1, 1, -1, 0 },
+          { true, true, false, false } },
+        { "b adds d", [] (auto& l, auto& w)
+          { l.add (w[3].get()); },
+          { 1, 1, 1, 1 },
+          { true, true, true, true } },
+        { "b leaves and joins again", [] (auto& l, auto& w)
+          { l.remove (w[1].get()); l.add (w[1].get()); },
+          { 1, 1, 1, 0 },
+          { true, true, true, false } },
+        { "b removes c and adds it again", [] (auto& l, auto& w)
+          { l.remove (w[2].get()); l.add (w[2].get()); },
+          { 1, 1, 1, 0 },
+          { true, true, true, false } },
+        { "b removes a and c, then adds c, then d", [] (auto& l, auto& w)
+          {
+              l.remove (w[0].get());
+              l.remove (w[2].get());
+              l.add (w[2].get());
+              l.add (w[3].get());
+          },
+          { 1, 1, 1, 1 },
+          { false, true, true, true } },
+        { "b removes c and adds d, which adds c again once the walk passed c's slot", [] (auto& l, auto& w)
+          {
+              l.remove (w[2].get());
+              l.add (w[3].get());
+              w[3]->onFirstCall = [&l, &w]
+              { l.add (w[2].get()); };
+          },
+          { 1, 1, 1, 1 },
+          { true, true, true, true } },
+        { "b removes a and walks the id again", [] (auto& l, auto& w)
+          {
+              l.remove (w[0].get());
+              l.run();
+          },
+          { 1, 2, 2, 0 },
+          { false, true, true, false },
+          true },
+    };
+
+    for (auto walk : { Walk::value, Walk::gesture, Walk::setting })
+    {
+        const Lists lists{ model, walk };
+
+        for (const auto& c : cases)
+        {
+            if (c.nests && walk == Walk::gesture)
+                continue;
+
+            const auto what = juce::String (c.what) + " (walk " + juce::String ((int) walk) + ")";
+            Walkers w;
+
+            for (auto& p : w)
+                p = std::make_unique<Walker>();
+
+            for (int i = 0; i < 3; ++i)
+                lists.add (w[(size_t) i].get());
+
+            auto* b = w[1].get();
+            b->onFirstCall = [&]
+            { c.bDoes (lists, w); };
+
+            lists.run();
+
+            for (size_t i = 0; i < w.size(); ++i)
+            {
+                if (c.calls[i] >= 0)
+                {
+                    EXPECT_EQ (w[i]->calls, c.calls[i]) << what << ", walker " << i;
+                }
+            }
+
+            lists.finish();
+
+            // Who is left is heard once by the next walk; the holes are gone.
+            for (auto& p : w)
+                if (p != nullptr)
+                    p->calls = 0;
+
+            lists.run();
+
+            for (size_t i = 0; i < w.size(); ++i)
+            {
+                if (w[i] != nullptr)
+                {
+                    EXPECT_EQ (w[i]->calls, c.stillThere[i] ? 1 : 0) << what << ", walker " << i;
+                }
+            }
+
+            lists.finish();
+
+            const auto holesLeft = walk == Walk::setting ? model.getNonAutomatableParameter (naId)->listeners.contains (nullptr)
+                                                         : model.getAutomatableParameter (id)->listeners.contains (nullptr);
+            EXPECT_FALSE (holesLeft) << what;
+
+            for (auto& p : w)
+                if (p != nullptr)
+                    lists.remove (p.get());
+        }
+    }
 }

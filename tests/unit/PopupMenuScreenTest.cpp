@@ -35,7 +35,7 @@ juce::Component* findMenuWindow()
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing() && c->getPeer() != nullptr)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing() && c->getPeer() != nullptr && !c->getWantsKeyboardFocus())
             return c;
 
     return nullptr;
@@ -47,6 +47,21 @@ TEST (PopupMenuOnScreen, IsDrawnByTheProductLookAndFeel)
     qktest::ignoreXErrors();
     CountingLookAndFeel lf;
 
+    // A menu closes itself soon after it opens unless one of the process's windows has the keyboard focus,
+    // as an editor in a host has when the user clicks a menu button. Waiting for that focus first keeps a
+    // slow start of the X server's focus events from closing the menu before it paints.
+    juce::Component owner;
+    owner.setBounds (600, 100, 200, 100);
+    owner.setWantsKeyboardFocus (true);
+    owner.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+    owner.setVisible (true);
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    {
+                                        if (! owner.hasKeyboardFocus (false))
+                                            owner.grabKeyboardFocus();
+                                        return juce::Process::isForegroundProcess() && owner.hasKeyboardFocus (false); },
+                                    20000));
+
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lf);
     menu.addSectionHeader ("FACTORY PRESETS");
@@ -57,16 +72,25 @@ TEST (PopupMenuOnScreen, IsDrawnByTheProductLookAndFeel)
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 10, 10 }).withMinimumWidth (240));
 
     ASSERT_TRUE (qktest::pumpUntil ([&]
-                                    { return findMenuWindow() != nullptr && lf.backgrounds > 0 && lf.items >= 3; }));
+                                    { return findMenuWindow() != nullptr && lf.backgrounds > 0 && lf.items >= 3; },
+                                    20000));
 
     EXPECT_GE (lf.headers, 1);
 
     auto* window = findMenuWindow();
     ASSERT_NE (window, nullptr);
     const auto bounds = window->getScreenBounds();
-    const auto pixels = qktest::grabWindowPixels ((unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle(),
-                                                  bounds.getWidth(),
-                                                  bounds.getHeight());
+    const auto handle = (unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+
+    // The painted image reaches the X server some time after the paint calls, later under load: read the
+    // window until the server shows it mapped with the painted rows, rather than after a fixed time.
+    std::vector<std::uint32_t> pixels;
+    qktest::pumpUntil ([&]
+                       {
+                           pixels = qktest::grabWindowPixels (handle, bounds.getWidth(), bounds.getHeight());
+                           return pixels.size() == (size_t) (bounds.getWidth() * bounds.getHeight())
+                                  && (pixels[(size_t) (3 * bounds.getWidth() + bounds.getWidth() - 6)] & 0xFFFFFFu) != 0; },
+                       20000);
     ASSERT_EQ (pixels.size(), (size_t) (bounds.getWidth() * bounds.getHeight()));
 
     auto at = [&] (int x, int y)

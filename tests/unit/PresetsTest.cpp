@@ -159,7 +159,9 @@ TEST (Presets, ResetThroughTheCommandQueue)
 
     for (int id = 0; id < numAutomatableParams; ++id)
         if (id != SNAPSHOT)
+        {
             EXPECT_EQ (m.getParamValue (id), automatableDefault[id]) << id;
+        }
 
     EXPECT_EQ (m.getParamValue (SNAPSHOT), 4.0f);
     EXPECT_EQ (m.getPresetManager().getSnapshotValue (4, GAIN_CH1), 0.0f);

@@ -102,7 +102,8 @@ TEST (Processor, PublishesTheLargerMainBusChannelCount)
     {
         ASSERT_TRUE (processor.setBusesLayout (layoutOf (c.in, c.out))) << c.expected;
         EXPECT_EQ (processor.getPublishedBusCount(), c.expected);
-        ASSERT_TRUE (qktest::pumpUntil ([&] { return (int) processor.paramsManager->getNonAutomatableParamValue (PROCESSOR_BUS_COUNT) == c.expected; }));
+        ASSERT_TRUE (qktest::pumpUntil ([&]
+                                        { return (int) processor.paramsManager->getNonAutomatableParamValue (PROCESSOR_BUS_COUNT) == c.expected; }));
     }
 }
 
@@ -235,7 +236,8 @@ TEST (Processor, CreateEditorPostsAHeldCommandOnce)
         std::unique_ptr<juce::AudioProcessorEditor> first (processor.createEditor());
         std::unique_ptr<juce::AudioProcessorEditor> second (processor.createEditor());
     }
-    qktest::pumpUntil ([&] { return ! listener.seen.isEmpty(); });
+    qktest::pumpUntil ([&]
+                       { return !listener.seen.isEmpty(); });
     qktest::pumpMessages (20);
     EXPECT_EQ (listener.seen, juce::StringArray ("showDeviceSelector"));
     EXPECT_EQ (processor.heldCommand, nullptr);

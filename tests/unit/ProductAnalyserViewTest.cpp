@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "analyser/ZveqChartView.h"
-#include "analyser/ZveqFilterSpectralPlot.h"
+#include "analyser/ZveqFilterBinPlot.h"
 #include "plugin/Main.h"
+#include "support/AllocationCounter.h"
 #include "support/AnalyserTestSupport.h"
 #include "support/MessagePump.h"
 #include "support/ScreenGrab.h"
@@ -99,12 +100,15 @@ TEST_F (ProductAnalyserView, ScaleFactorSetsFadesAndWidths)
         float input, output;
     };
 
-    for (const auto& c : { Case{ 1.0, 80, 30, 0.6f, 1.5f }, Case{ 2.0, 160, 60, 1.2f, 3.0f } })
+    // Taken as the editor takes it: not finite reads as 1, the rest is held to 0.5..2.
+    const Case cases[] = { { 1.0, 80, 30, 0.6f, 1.5f }, { 2.0, 160, 60, 1.2f, 3.0f }, { 0.0, 40, 15, 0.3f, 0.75f }, { 7.0, 160, 60, 1.2f, 3.0f }, { std::nan (""), 80, 30, 0.6f, 1.5f } };
+
+    for (const auto& c : cases)
     {
         set (SCALE_FACTOR, c.scale);
         chartView->resized();
         const auto& mask = view().gradientMask;
-        EXPECT_EQ (mask.bottomFade, c.fade);
+        EXPECT_EQ (mask.bottomFade, c.fade) << c.scale;
         EXPECT_EQ (mask.leftFade, c.fade);
         EXPECT_EQ (mask.leftMargin, c.leftBand);
         EXPECT_TRUE (mask.maskBottom && mask.maskLeft && !mask.maskTop && !mask.maskRight);
@@ -152,8 +156,7 @@ TEST_F (ProductAnalyserView, OnOffDrivesEngineVisibilityAndRefresh)
 
     set (ANALYSER_ON_OFF, true);
     EXPECT_TRUE (qktest::pumpUntil ([&]
-                                    { return level != 250.0f; },
-                                    2000));
+                                    { return level != 250.0f; }));
     chartView->removeFromDesktop();
 
     // Closing the display switches the analysis off.
@@ -178,9 +181,10 @@ TEST_F (ProductAnalyserView, OutOfRangeSettingsStayFinite)
         }
 
         view().runFrameUpdate();
-        const auto r = analyser().paths[0].getBounds();
-        EXPECT_TRUE (std::isfinite (r.getX()) && std::isfinite (r.getY()) && std::isfinite (r.getRight()) && std::isfinite (r.getBottom()))
-            << (int) s[0] << " = " << s[1].toString();
+
+        for (const auto& path : analyser().paths)
+            EXPECT_TRUE (qktest::pathIsFinite (path)) << (int) s[0] << " = " << s[1].toString();
+
         EXPECT_LE (analyser().numBinsToDraw, analyser().getNumBufferBins());
         EXPECT_TRUE (std::isfinite (analyser().fallDivisor) && analyser().fallDivisor > 0.0f);
     }
@@ -196,8 +200,7 @@ TEST_F (ProductAnalyserView, FedSinePeaksAtZeroDbAndConnectionTakesTheResponseOf
     set (ANALYSER_RESOLUTION, (int) juce::fft2048);
     set (ANALYSER_ON_OFF, true);
     ASSERT_TRUE (qktest::pumpUntil ([&]
-                                    { return engine.isThreadRunning(); },
-                                    3000));
+                                    { return engine.isThreadRunning(); }));
 
     constexpr int bin = 20;
     juce::int64 position = 0;
@@ -212,6 +215,25 @@ TEST_F (ProductAnalyserView, FedSinePeaksAtZeroDbAndConnectionTakesTheResponseOf
     const auto& out = a.smoothedY[(size_t) processor.outputStreamId];
     EXPECT_NEAR (dbOfY (a, out[bin]), 0.0f, 0.5f);
     EXPECT_EQ (std::min_element (out.begin() + 1, out.begin() + 51) - out.begin(), bin);
+
+    // On screen: the drawn output curve passes through 0 dB at the bin's x and nowhere lies higher.
+    const auto toReference = a.pathTransform.inverted();
+    const auto binX = a.binToX (bin);
+    auto nearest = juce::Point<float> (1.0e6f, 0.0f);
+    auto highest = 1.0e6f;
+
+    for (auto p : qktest::pathPoints (a.paths[(size_t) processor.outputStreamId]))
+    {
+        p.applyTransform (toReference);
+        highest = std::min (highest, p.y);
+
+        if (std::abs (p.x - binX) < std::abs (nearest.x - binX))
+            nearest = p;
+    }
+
+    EXPECT_NEAR (nearest.x, binX, 1e-3f);
+    EXPECT_NEAR (dbOfY (a, nearest.y), 0.0f, 0.5f);
+    EXPECT_EQ (highest, nearest.y);
 
     // Connected with LO BOOST (CH1) at 10: the input level drops by the per-bin response, the output stays.
     params.setParamValue (nullptr, LO_BOOST_CH1, 10.0f);
@@ -260,4 +282,30 @@ TEST_F (ProductAnalyserView, RendersASyntheticSpectrumUnderTheGrid)
     EXPECT_EQ (image.getPixelAt (600, 392), view().backgroundColour);
     // The spectrum fills the middle of the area.
     EXPECT_NE (image.getPixelAt (300, 300), view().backgroundColour);
+}
+
+TEST_F (ProductAnalyserView, FrameUpdateAllocatesNothingOnceWarm)
+{
+    auto& engine = processor.fftProcessor;
+    set (IS_CONNECTED, true);
+    set (ANALYSER_RESOLUTION, (int) juce::fft8192);
+    set (ANALYSER_ON_OFF, true);
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    { return engine.isThreadRunning(); }));
+
+    juce::int64 position = 0;
+
+    // Warm-up: the first frame of the new size resizes the per-bin response.
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE (qktest::feedSineUntilFrame (engine, 30, position));
+        analyser().vBlankCallback();
+    }
+
+    ASSERT_TRUE (qktest::feedSineUntilFrame (engine, 30, position));
+    qktest::ScopedAllocationCounter counter;
+    analyser().vBlankCallback(); // with a frame
+    analyser().vBlankCallback(); // without one
+    EXPECT_EQ (counter.getCount(), 0u);
+    EXPECT_EQ (analyser().getFftSizeInUse(), 8192);
 }

@@ -18,8 +18,7 @@ struct ResizingCornerTest : public ::testing::Test
         editor.setBounds (0, 0, designWidth, designHeight);
         corner = std::make_unique<QK_MyResizableCornerComponent> (&editor, manager);
         corner->setBounds (designWidth - 20, designHeight - 20, 20, 20);
-        corner->setSizeAndLimits (designWidth, designHeight, designWidth / 2, designHeight / 2,
-                                  designWidth * 2, designHeight * 2);
+        corner->setSizeAndLimits (designWidth, designHeight, designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
     }
 
     double scaleFactor() const { return (double) manager->getNonAutomatableParamValue (SCALE_FACTOR); }
@@ -136,8 +135,7 @@ TEST_F (ResizingCornerTest, DoesNothingOnceTheEditorIsGone)
     auto doomed = std::make_unique<juce::Component>();
     corner = std::make_unique<QK_MyResizableCornerComponent> (doomed.get(), manager);
     corner->setBounds (0, 0, 20, 20);
-    corner->setSizeAndLimits (designWidth, designHeight, designWidth / 2, designHeight / 2,
-                              designWidth * 2, designHeight * 2);
+    corner->setSizeAndLimits (designWidth, designHeight, designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
     manager->setNonAutomatableParamValue (nullptr, ANALYSER_SETTINGS_WINDOW_OPEN, true);
     doomed.reset();
 

@@ -164,31 +164,51 @@ TEST (SnapshotGrid, LooksAsDrawn)
 }
 
 //==============================================================================
-/** The sliding container on the desktop's animator, with its open-state callbacks counted. */
-struct SnapshotSlideTest : public ::testing::Test
+/** The sliding container on the desktop's animator, with its open-state callbacks and the grid's moves
+    recorded. The pauses run on a clock of the test's own, which moves only when the test moves it; the
+    slides run on the desktop's animator in real time and are waited for. */
+struct SlidingBar : private juce::ComponentListener
 {
-    SnapshotSlideTest()
+    SlidingBar()
     {
         bar.setBounds (0, 0, 1332, 90);
         bar.onOpenStateChange = [this]
         { ++callbacks; };
+        bar.setClockForTesting ([this]
+                                { return clock; });
+        bar.snapshots.addComponentListener (this);
     }
+
+    ~SlidingBar() override { bar.snapshots.removeComponentListener (this); }
 
     int gridY() const { return bar.snapshots.getY(); }
     bool settled() { return !juce::Desktop::getInstance().getAnimator().isAnimating (&bar.snapshots); }
 
-    /** Waits until the state is reached and the grid stands still; returns the milliseconds that took. */
-    juce::uint32 waitFor (State state)
+    /** Waits until the state is reached and the grid stands still. */
+    bool waitFor (State state)
     {
-        const auto start = juce::Time::getMillisecondCounter();
-        EXPECT_TRUE (qktest::pumpUntil ([&]
-                                        { return bar.getState() == state && settled(); },
-                                        5000));
-        return juce::Time::getMillisecondCounter() - start;
+        return qktest::pumpUntil ([&]
+                                  { return bar.getState() == state && settled(); },
+                                  10000);
     }
 
+    /** Lets the message loop run for longer than a pause and a slide take: whatever is due by then has had
+        its chance to start. */
+    void runPastAPause() { qktest::pumpMessages (bar.pauseMs + bar.slideDurationMs); }
+
     juce::QkSnapshotsAnimated bar;
+    juce::uint32 clock = 1000;
     int callbacks = 0;
+    std::vector<int> moves; // the grid's y at every move
+
+private:
+    void componentMovedOrResized (juce::Component& c, bool, bool) override { moves.push_back (c.getY()); }
+};
+
+struct SnapshotSlideTest : public ::testing::Test,
+                           public SlidingBar
+{
+    static bool isNonDecreasing (const std::vector<int>& ys) { return std::is_sorted (ys.begin(), ys.end()); }
 };
 
 TEST_F (SnapshotSlideTest, AnUnanimatedChangeJumpsAndCallsBackOnce)
@@ -216,28 +236,45 @@ TEST_F (SnapshotSlideTest, AnOpeningShowsAtOncePausesThenSlidesDown)
     EXPECT_TRUE (bar.snapshots.isVisible());
     EXPECT_EQ (callbacks, 1);
 
-    qktest::pumpMessages (100);
-    EXPECT_EQ (gridY(), -90);           // still in the pause
+    // However long the machine takes, the pause lasts until its clock has moved on by the pause.
+    runPastAPause();
+    EXPECT_EQ (gridY(), -90);
+    EXPECT_TRUE (settled());
     bar.setShouldBeOpened (true, true); // asked again during the pause: changes nothing
+    clock += (juce::uint32) bar.pauseMs - 1;
+    runPastAPause();
+    EXPECT_EQ (gridY(), -90);
+    EXPECT_EQ (bar.getState(), State::opening);
 
-    const auto took = waitFor (State::open) + 100;
-    EXPECT_GE (took, 500u); // 200 ms pause + 350 ms slide, loosely
+    moves.clear();
+    clock += 1;
+    ASSERT_TRUE (waitFor (State::open));
     EXPECT_EQ (gridY(), 0);
     EXPECT_EQ (callbacks, 1);
+    ASSERT_FALSE (moves.empty());
+    EXPECT_TRUE (isNonDecreasing (moves)) << "slides down without a jump";
+    EXPECT_GT (moves.front(), -90);
 }
 
 TEST_F (SnapshotSlideTest, AClosingSlidesUpPausesThenHides)
 {
+    moves.clear();
     bar.setShouldBeOpened (false, true);
     EXPECT_EQ (bar.getState(), State::closing);
 
+    // The slide ends; then the pause after it starts.
     ASSERT_TRUE (qktest::pumpUntil ([&]
-                                    { return gridY() == -90; },
-                                    3000));
-    EXPECT_TRUE (bar.snapshots.isVisible()); // the pause after the slide
+                                    { return gridY() == -90 && settled() && bar.isTimerRunning(); },
+                                    10000));
+    EXPECT_TRUE (std::is_sorted (moves.rbegin(), moves.rend())) << "slides up without a jump";
+
+    runPastAPause();
+    EXPECT_TRUE (bar.snapshots.isVisible()); // the clock of the pause has not moved
+    EXPECT_EQ (bar.getState(), State::closing);
     EXPECT_EQ (callbacks, 0);
 
-    waitFor (State::closed);
+    clock += (juce::uint32) bar.pauseMs / 2;
+    ASSERT_TRUE (waitFor (State::closed));
     EXPECT_FALSE (bar.snapshots.isVisible());
     EXPECT_EQ (callbacks, 1);
 }
@@ -245,19 +282,20 @@ TEST_F (SnapshotSlideTest, AClosingSlidesUpPausesThenHides)
 TEST_F (SnapshotSlideTest, ACloseThenAnOpenMidSlideReversesFromWhereTheGridStands)
 {
     bar.setShouldBeOpened (false, true);
-    ASSERT_TRUE (qktest::pumpUntil ([&]
-                                    { return gridY() < -20; },
-                                    3000));
+    ASSERT_FALSE (settled());
 
+    // Two thirds of the way up when the open comes (set here, so that no frame of the slide decides it).
+    bar.snapshots.setTopLeftPosition (0, -60);
+    moves.clear();
     bar.setShouldBeOpened (true, true);
-    qktest::pumpMessages (30);
-    EXPECT_EQ (bar.getState(), State::opening);
-    EXPECT_LT (gridY(), 0); // no jump back to the top
 
-    waitFor (State::open);
+    ASSERT_TRUE (waitFor (State::open));
     EXPECT_EQ (gridY(), 0);
     EXPECT_TRUE (bar.snapshots.isVisible());
     EXPECT_EQ (callbacks, 0);
+    ASSERT_FALSE (moves.empty());
+    EXPECT_TRUE (isNonDecreasing (moves)) << "back down from where it stood, without a jump";
+    EXPECT_GE (moves.front(), -60);
 }
 
 TEST_F (SnapshotSlideTest, AnOpenThenACloseInThePauseHidesAtOnce)
@@ -272,7 +310,85 @@ TEST_F (SnapshotSlideTest, AnOpenThenACloseInThePauseHidesAtOnce)
     EXPECT_EQ (gridY(), -90);
     EXPECT_EQ (callbacks, 2);
 
-    qktest::pumpMessages (300); // no slide starts afterwards
+    clock += (juce::uint32) bar.pauseMs;
+    runPastAPause(); // no slide starts afterwards
     EXPECT_EQ (bar.getState(), State::closed);
     EXPECT_EQ (gridY(), -90);
+}
+
+// Whatever an unanimated change interrupts (a slide, a pause, a reversal about to start), the bar ends in
+// the state it was set to and stays there, also once the interrupted step would have run.
+TEST_F (SnapshotSlideTest, AnUnanimatedChangeDropsWhatWasUnderWay)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (SlidingBar&)> setUp;
+        bool open;
+        std::function<void (SlidingBar&)> then;
+    };
+
+    const auto closeSliding = [] (SlidingBar& t)
+    { t.bar.setShouldBeOpened (false, true); };
+    const auto openPausing = [] (SlidingBar& t)
+    {
+        t.bar.setShouldBeOpened (false, false);
+        t.bar.setShouldBeOpened (true, true);
+    };
+    const auto closedAndPausing = [] (SlidingBar& t)
+    {
+        t.bar.setShouldBeOpened (false, true);
+        ASSERT_TRUE (qktest::pumpUntil ([&]
+                                        { return t.settled() && t.bar.isTimerRunning(); },
+                                        10000));
+    };
+    const auto reversing = [] (SlidingBar& t)
+    {
+        t.bar.setShouldBeOpened (false, true);
+        t.bar.setShouldBeOpened (true, true); // the reversal starts with the animator's next broadcast
+    };
+    const auto openAnimated = [] (SlidingBar& t)
+    { t.bar.setShouldBeOpened (true, true); };
+
+    const Case cases[] = {
+        { "open during the closing slide", closeSliding, true, nullptr },
+        { "close during the pause before an opening slide", openPausing, false, nullptr },
+        { "open during the pause after a closing slide", closedAndPausing, true, nullptr },
+        { "close while a reversal is pending", reversing, false, nullptr },
+        { "close while a reversal is pending, then an animated open", reversing, false, openAnimated },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SlidingBar t;
+        c.setUp (t);
+        t.callbacks = 0;
+
+        t.bar.setShouldBeOpened (c.open, false);
+        EXPECT_EQ (t.bar.getState(), c.open ? State::open : State::closed);
+        EXPECT_TRUE (t.settled());
+        EXPECT_FALSE (t.bar.isTimerRunning());
+        EXPECT_EQ (t.callbacks, 1);
+
+        auto expected = c.open ? State::open : State::closed;
+
+        if (c.then)
+        {
+            c.then (t);
+            expected = State::open;
+            t.clock += (juce::uint32) t.bar.pauseMs;
+            ASSERT_TRUE (t.waitFor (State::open));
+        }
+        else
+        {
+            t.clock += (juce::uint32) t.bar.pauseMs;
+            t.runPastAPause();
+        }
+
+        EXPECT_EQ (t.bar.getState(), expected);
+        EXPECT_TRUE (t.settled());
+        EXPECT_EQ (t.gridY(), expected == State::open ? 0 : -90);
+        EXPECT_EQ (t.bar.snapshots.isVisible(), expected == State::open);
+    }
 }

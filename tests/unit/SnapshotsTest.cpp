@@ -90,7 +90,9 @@ TEST_F (SnapshotFixture, ValuesLandInTheCurrentRowAndARecallRestoresTheSelectedR
 
         for (auto& e : recorder.events)
             if (e.id == id)
+            {
                 EXPECT_EQ (e.source, nullptr);
+            }
     }
 
     EXPECT_FLOAT_EQ (manager.getHostParameter (GAIN_CH1)->getValue(), 0.5f);

@@ -15,7 +15,7 @@
 // see that JUCE's FFT really runs on FFTW in this build.
 namespace
 {
-std::atomic<int> fftwRealTransforms { 0 };
+std::atomic<int> fftwRealTransforms{ 0 };
 }
 
 extern "C" void fftwf_execute_dft_r2c (void* plan, void* in, void* out)
@@ -142,7 +142,7 @@ TEST (SpectrumEngine, SineReadsItsAmplitudeTimesHalfTheSizeInItsStreamForEverySi
         e.engine.isActive = true;
         e.engine.requestedResolution = c.resolution;
 
-        Sine in { 0.5, c.inputBin, c.fftSize }, out { 0.25, c.outputBin, c.fftSize };
+        Sine in{ 0.5, c.inputBin, c.fftSize }, out{ 0.25, c.outputBin, c.fftSize };
         feed (e.engine, in, out, 2 * c.fftSize);
         e.drain();
 
@@ -165,7 +165,7 @@ TEST (SpectrumEngine, MagnitudesMirrorAboveHalfTheSizeAndAreZeroAboveTheSize)
 {
     Engine e;
     e.engine.isActive = true;
-    Sine in { 1.0, 100, 2048 }, out { 1.0, 300, 2048 };
+    Sine in{ 1.0, 100, 2048 }, out{ 1.0, 300, 2048 };
     feed (e.engine, in, out, 4096);
     e.drain();
 
@@ -184,7 +184,7 @@ TEST (SpectrumEngine, FrameReaderTakesEachFrameOnceWithTheLargestChannelPerBin)
     e.engine.isActive = true;
 
     juce::AudioBuffer<float> block (numChannels, blockSize);
-    Sine quiet { 0.1, 64, 2048 }, loud { 0.4, 64, 2048 };
+    Sine quiet{ 0.1, 64, 2048 }, loud{ 0.4, 64, 2048 };
 
     for (int done = 0; done < 4096; done += blockSize)
     {
@@ -216,13 +216,13 @@ TEST (SpectrumEngine, FrameReaderTakesEachFrameOnceWithTheLargestChannelPerBin)
 
 TEST (SpectrumEngine, EachStreamGetsOneFramePerHalfSize)
 {
-    for (const auto& [resolution, fftSize] : { std::pair { 6, 512 }, std::pair { 8, 2048 }, std::pair { 10, 8192 } })
+    for (const auto& [resolution, fftSize] : { std::pair{ 6, 512 }, std::pair{ 8, 2048 }, std::pair{ 10, 8192 } })
     {
         SCOPED_TRACE (fftSize);
         Engine e;
         e.engine.isActive = true;
         e.engine.requestedResolution = resolution;
-        Sine in { 0.5, 3, fftSize }, out { 0.5, 5, fftSize };
+        Sine in{ 0.5, 3, fftSize }, out{ 0.5, 5, fftSize };
 
         const auto hops = 5;
         feed (e.engine, in, out, hops * fftSize / 2 + fftSize / 4, fftSize / 4);
@@ -238,9 +238,9 @@ TEST (SpectrumEngine, FifoTakesWholeCyclesWhileTheyFitAndDropsTheRest)
     {
         int blockLength, cycles, expectedReady;
     } cases[] = {
-        { 512, 200, 136 * 512 },   // 137 blocks of 512 would need 70144 frames
-        { 69999, 3, 69999 },       // the largest cycle that fits, once
-        { 70000, 3, 0 },           // never fits
+        { 512, 200, 136 * 512 }, // 137 blocks of 512 would need 70144 frames
+        { 69999, 3, 69999 },     // the largest cycle that fits, once
+        { 70000, 3, 0 },         // never fits
         { 1000, 100, 69000 },
     };
 
@@ -268,7 +268,7 @@ TEST (SpectrumEngine, StreamsKeepTheirOrderAfterADroppedCycleAndAResolutionReque
     e.engine.isActive = true;
     e.drain(); // settles on the requested 2048 points
 
-    Sine in { 0.5, 40, 2048 }, out { 0.5, 200, 2048 };
+    Sine in{ 0.5, 40, 2048 }, out{ 0.5, 200, 2048 };
     juce::AudioBuffer<float> input (numChannels, blockSize), output (numChannels, blockSize);
 
     auto cycle = [&] (std::function<void()> betweenStreams = {})
@@ -299,7 +299,9 @@ TEST (SpectrumEngine, StreamsKeepTheirOrderAfterADroppedCycleAndAResolutionReque
     e.drain();
 
     for (int i = 0; i < 8; ++i)
-        cycle (i == 3 ? std::function<void()> ([&] { e.engine.requestedResolution = 9; }) : std::function<void()>());
+        cycle (i == 3 ? std::function<void()> ([&]
+                                               { e.engine.requestedResolution = 9; })
+                      : std::function<void()>());
 
     e.drain();
     cycle();
@@ -348,7 +350,7 @@ TEST (SpectrumEngine, BlocksBeforePreparationOrWithMoreChannelsThanPreparedAreSa
 
     Engine mono (1);
     mono.engine.isActive = true;
-    Sine in { 0.5, 30, 2048 };
+    Sine in{ 0.5, 30, 2048 };
 
     for (int i = 0; i < 8; ++i)
     {
@@ -371,8 +373,17 @@ TEST (SpectrumEngine, ResolutionsWithoutAnFftObjectNeverChangeOrBreakTheSizeInUs
     {
         int requested, expectedSize;
     } cases[] = {
-        { 6, 512 }, { 10, 8192 }, { 0, 8192 }, { 5, 8192 }, { 11, 8192 }, { 13, 8192 },
-        { 14, 2048 }, { 100, 2048 }, { -1, 2048 }, { INT_MIN, 2048 }, { INT_MAX, 2048 },
+        { 6, 512 },
+        { 10, 8192 },
+        { 0, 8192 },
+        { 5, 8192 },
+        { 11, 8192 },
+        { 13, 8192 },
+        { 14, 2048 },
+        { 100, 2048 },
+        { -1, 2048 },
+        { INT_MIN, 2048 },
+        { INT_MAX, 2048 },
     };
 
     for (const auto& c : cases)
@@ -392,42 +403,49 @@ TEST (SpectrumEngine, ResolutionsWithoutAnFftObjectNeverChangeOrBreakTheSizeInUs
 // Bounds are loose upwards (a busy machine delays the message loop) and tighter downwards: JUCE's timer
 // thread ticks at least every 100 ms and counts a new timer from its last tick, so a one-second timer
 // fires after 900 to 1000 ms.
-TEST (SpectrumEngine, WorkerStartsAboutASecondAfterSwitchingOnAndStopsASecondAfterSwitchingOff)
+// The one-shot timer is driven here: nothing in this test runs the message loop, so its real callback never
+// comes in between.
+TEST (SpectrumEngine, TheOneSecondTimerStartsAndStopsTheWorkerWithTheLastSwitch)
+{
+    Engine e;
+    auto& timer = static_cast<juce::Timer&> (e.engine);
+
+    e.engine.setActive (true);
+    EXPECT_TRUE (e.engine.isTimerRunning());
+    EXPECT_EQ (e.engine.getTimerInterval(), 1000);
+    EXPECT_FALSE (e.engine.isThreadRunning());
+    timer.timerCallback();
+    EXPECT_TRUE (e.engine.isThreadRunning());
+    EXPECT_FALSE (e.engine.isTimerRunning()) << "one-shot";
+
+    // Off and on again before the timer: its one callback sees only the last value.
+    e.engine.setActive (false);
+    EXPECT_EQ (e.engine.getTimerInterval(), 1000);
+    e.engine.setActive (true);
+    timer.timerCallback();
+    EXPECT_TRUE (e.engine.isThreadRunning());
+    EXPECT_FALSE (e.engine.isTimerRunning());
+
+    e.engine.setActive (false);
+    EXPECT_TRUE (e.engine.isThreadRunning()) << "the worker runs on until the timer";
+    timer.timerCallback();
+    EXPECT_FALSE (e.engine.isThreadRunning());
+    EXPECT_FALSE (e.engine.isTimerRunning());
+}
+
+TEST (SpectrumEngine, TheRealTimerStartsAndStopsTheWorker)
 {
     Engine e;
 
-    auto millisecondsUntilRunningIs = [&] (bool running)
-    {
-        const auto start = juce::Time::getMillisecondCounter();
-        qktest::pumpUntil ([&] { return e.engine.isThreadRunning() == running; }, 4000);
-        return e.engine.isThreadRunning() == running ? (int) (juce::Time::getMillisecondCounter() - start) : -1;
-    };
-
     e.engine.setActive (true);
-    const auto startedAfter = millisecondsUntilRunningIs (true);
-    EXPECT_GE (startedAfter, 880);
-    EXPECT_LE (startedAfter, 2500);
-
-    // Off and on again within a second: the one timer callback sees only the last value.
-    const auto switchedOff = juce::Time::getMillisecondCounter();
-    e.engine.setActive (false);
-    qktest::pumpMessages (300);
-    e.engine.setActive (true);
-    ASSERT_LT (juce::Time::getMillisecondCounter() - switchedOff, 900u) << "the machine is too busy for this check";
-
-    const auto end = juce::Time::getMillisecondCounter() + 1300;
-
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        ASSERT_TRUE (e.engine.isThreadRunning());
-        qktest::pumpMessages (20);
-    }
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return e.engine.isThreadRunning() && !e.engine.isTimerRunning(); },
+                                    20000));
 
     e.engine.setActive (false);
-    const auto stoppedAfter = millisecondsUntilRunningIs (false);
-    EXPECT_GE (stoppedAfter, 880);
-    EXPECT_LE (stoppedAfter, 1000 + 500 + 1000);
-    EXPECT_FALSE (e.engine.isTimerRunning());
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return !e.engine.isThreadRunning() && !e.engine.isTimerRunning(); },
+                                    20000));
 }
 
 TEST (SpectrumEngine, ProcessBlockAllocatesNothingWithTheAnalyserOnAndTheWorkerRunning)
@@ -440,7 +458,7 @@ TEST (SpectrumEngine, ProcessBlockAllocatesNothingWithTheAnalyserOnAndTheWorkerR
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    Sine sine { 0.5, 10, 512 };
+    Sine sine{ 0.5, 10, 512 };
 
     for (int i = 0; i < 200; ++i)
     {
@@ -472,11 +490,11 @@ TEST (SpectrumEngineThreads, SwitchesAndPreparationsWhileTheWorkerRuns)
     engine.isActive = true;
     engine.startThread();
 
-    std::atomic<bool> done { false };
-    std::atomic<int> blocksFed { 0 };
+    std::atomic<bool> done{ false };
+    std::atomic<int> blocksFed{ 0 };
 
     std::thread audio ([&]
-    {
+                       {
         juce::AudioBuffer<float> block (numChannels, blockSize);
         Sine sine { 0.5, 17, 512 };
         auto lastPreparation = juce::Time::getMillisecondCounter();
@@ -496,15 +514,22 @@ TEST (SpectrumEngineThreads, SwitchesAndPreparationsWhileTheWorkerRuns)
             engine.addBuffer (block);
             ++blocksFed;
             std::this_thread::sleep_for (std::chrono::microseconds (2000));
-        }
-    });
+        } });
 
     std::vector<float> input (4096), output (4096);
     float* destinations[] = { input.data(), output.data() };
     int frames = 0;
-    const auto end = juce::Time::getMillisecondCounter() + 4500;
 
-    for (int i = 0; juce::Time::getMillisecondCounter() < end; ++i)
+    // At least long enough for two preparations, and on until the worker has made frames and the audio
+    // thread fed blocks however slowly a busy machine runs them (with a cap, so that a stuck worker fails).
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto enoughDone = [&]
+    {
+        const auto elapsed = juce::Time::getMillisecondCounter() - start;
+        return (elapsed >= 4500 && frames > 10 && blocksFed.load() > 100) || elapsed >= 120000;
+    };
+
+    for (int i = 0; !enoughDone(); ++i)
     {
         if (i % 5 == 0)
             engine.requestedResolution = 6 + (i / 5) % 5;

@@ -104,6 +104,11 @@ TEST (State, RoundTripRestoresRecordsSelectionValuesAndSettings)
 
     ZVEqPluginInstance target;
     auto& t = *target.paramsManager;
+
+    // A host restores right after building the instance, inside the undo history's merge window, so the
+    // restore opens no undo step; the history's clock stands still here, however long the building took.
+    t.getUndoManager().setClock ([]
+                                 { return (juce::int64) 0; });
     restore (target, saved);
 
     EXPECT_EQ (t.getCurrentSnapshot(), 9);
@@ -128,6 +133,32 @@ TEST (State, RoundTripRestoresRecordsSelectionValuesAndSettings)
     // Written again, the state is the same stream.
     EXPECT_EQ (treeOf (stateOf (target)).getNumChildren(), 33);
     EXPECT_TRUE (treeOf (stateOf (target)).getChild (9).isEquivalentTo (treeOf (saved).getChild (9)));
+}
+
+TEST (State, ARestoreAfterThePauseOfTheUndoHistoryIsOneStepThatUndoTakesBack)
+{
+    ZVEqPluginInstance source;
+    source.paramsManager->setParamValue (nullptr, GAIN_CH1, 3.0f);
+    source.paramsManager->setParamValue (nullptr, LO_BOOST_CH1, 6.0f);
+    const auto saved = stateOf (source);
+
+    ZVEqPluginInstance target;
+    auto& t = *target.paramsManager;
+    auto& history = t.getUndoManager();
+    juce::int64 now = 0;
+    history.setClock ([&now]
+                      { return now; });
+    const auto gainBefore = t.getParamValue (GAIN_CH1), loBoostBefore = t.getParamValue (LO_BOOST_CH1);
+
+    now += ZVEqUndoManager::mergeWindowMs + 1;
+    restore (target, saved);
+    EXPECT_EQ (history.getNumEntries(), 2) << "the whole restore is one step";
+    EXPECT_TRUE ((bool) t.getNonAutomatableParamValue (CAN_UNDO));
+
+    ASSERT_EQ (t.getParamValue (GAIN_CH1), 3.0f);
+    history.undo();
+    EXPECT_EQ (t.getParamValue (GAIN_CH1), gainBefore);
+    EXPECT_EQ (t.getParamValue (LO_BOOST_CH1), loBoostBefore);
 }
 
 TEST (State, WriterListsTheSavedSettingsOnly)
@@ -375,8 +406,9 @@ TEST (StateThreads, AHostThreadGetsWhatItJustSet)
     EXPECT_EQ (treeOf (readBack).toXmlString(), treeOf (saved).toXmlString());
 
     // The model follows on the message thread (slowly under the sanitizers).
-    qktest::pumpUntil ([&] { return p.paramsManager->getParamValue (LO_BOOST_CH2) == 7.03f
-                                    && (double) p.paramsManager->getNonAutomatableParamValue (SCALE_FACTOR) == 0.75; });
+    qktest::pumpUntil ([&]
+                       { return p.paramsManager->getParamValue (LO_BOOST_CH2) == 7.03f
+                                && (double) p.paramsManager->getNonAutomatableParamValue (SCALE_FACTOR) == 0.75; });
     EXPECT_EQ (p.paramsManager->getParamValue (LO_BOOST_CH2), 7.03f);
     EXPECT_EQ ((double) p.paramsManager->getNonAutomatableParamValue (SCALE_FACTOR), 0.75);
 
@@ -389,13 +421,14 @@ TEST (StateThreads, AHostThreadGetsWhatItJustSet)
                            for (int i = 0; i < savedTree.getNumChildren(); ++i)
                                if (savedTree.getChild (i).getType().toString() != "SETTINGS" && ! savedTree.getChild (i).isEquivalentTo (now.getChild (i)))
                                    return false;
-                           return true;
-                       });
+                           return true; });
     const auto restoredTree = treeOf (stateOf (p));
 
     for (int i = 0; i < savedTree.getNumChildren(); ++i)
         if (savedTree.getChild (i).getType().toString() != "SETTINGS")
+        {
             EXPECT_TRUE (savedTree.getChild (i).isEquivalentTo (restoredTree.getChild (i))) << i;
+        }
 }
 
 TEST (State, FuzzedStreamsNeverCrash)

@@ -113,3 +113,83 @@ TEST_F (LinkerFixture, OutsideValuesAreNotMirroredButTheirGesturesAre)
     EXPECT_EQ (recorder.count (LO_BOOST_CH2, Event::begin), 1);
     EXPECT_EQ (recorder.count (LO_BOOST_CH2, Event::end), 1);
 }
+
+TEST_F (LinkerFixture, EveryMirroredGestureBeginGetsItsEndWhateverTheLinkDoesMeanwhile)
+{
+    enum Step
+    {
+        begin,
+        end,
+        link,
+        unlink,
+        pump,
+        endUnmirrored
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool linkedFirst;
+        std::vector<Step> steps;
+        int mirroredGestures; // begin and end pairs the partner sees
+    };
+
+    const Case cases[] = {
+        { "linked throughout", true, { begin, pump, end }, 1 },
+        { "unlinked after the begin arrived", true, { begin, pump, unlink, end }, 1 },
+        { "unlinked before the begin arrived", true, { begin, unlink, pump, end }, 0 },
+        { "relinked before the end", true, { begin, pump, unlink, link, end }, 1 },
+        { "linked in the middle of the gesture", false, { begin, pump, link, end }, 0 },
+        { "ended inside a writer that sets both channels", true, { begin, pump, endUnmirrored }, 1 },
+        { "two gestures, unlinked between them", true, { begin, pump, end, pump, unlink, begin, pump, end }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        manager.setParamValue (nullptr, CHANNEL_LINKED, c.linkedFirst ? 1.0f : 0.0f);
+        qktest::pumpMessages();
+        ParamRecorder recorder (manager, { HI_CUT_CH2 });
+
+        for (auto step : c.steps)
+        {
+            switch (step)
+            {
+                case begin:
+                    manager.beginParamGesture (nullptr, HI_CUT_CH1);
+                    break;
+                case end:
+                    manager.endParamGesture (nullptr, HI_CUT_CH1);
+                    break;
+                case link:
+                    manager.setParamValue (nullptr, CHANNEL_LINKED, 1.0f);
+                    break;
+                case unlink:
+                    manager.setParamValue (nullptr, CHANNEL_LINKED, 0.0f);
+                    break;
+                case pump:
+                    qktest::pumpMessages();
+                    break;
+                case endUnmirrored:
+                {
+                    juce::QkParamsManager::ScopedUnmirroredWrite writer (manager);
+                    manager.endParamGesture (nullptr, HI_CUT_CH1);
+                    break;
+                }
+            }
+        }
+
+        qktest::pumpMessages();
+        EXPECT_EQ (manager.getGestureDepth (HI_CUT_CH1), 0) << c.what;
+        EXPECT_EQ (manager.getGestureDepth (HI_CUT_CH2), 0) << c.what;
+
+        // Linking also copies the shown channel inside a gesture of its own: only the linker's count.
+        const auto mirrored = [&] (Event::Kind kind)
+        {
+            return std::count_if (recorder.events.begin(), recorder.events.end(), [&] (const Event& e)
+                                  { return e.kind == kind && e.source == linkerOf (HI_CUT_CH1); });
+        };
+
+        EXPECT_EQ (mirrored (Event::begin), c.mirroredGestures) << c.what;
+        EXPECT_EQ (mirrored (Event::end), c.mirroredGestures) << c.what;
+    }
+}

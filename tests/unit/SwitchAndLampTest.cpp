@@ -109,45 +109,59 @@ TEST_F (SwitchTest, TwoButtonsStopAtTheEndsAndStillWrite)
     EXPECT_EQ (litPosition (*loHz), 1);
 }
 
+// Holding a button steps at once and then once per tick of the switch's 350 ms hold timer, until the release.
+// The ticks are driven here, between the test's own steps (the message loop does not run, so the real timer's
+// ticks wait in the queue): JUCE's timer keeps its period between the ticks it posts, not between the ones the
+// message thread runs, and a tick delivered late shortens the gap to the next one, so gaps measured on the wall
+// clock of a loaded machine say nothing about the switch. The real timer is then shown to drive the repeat.
 TEST_F (SwitchTest, HoldingAButtonRepeatsEvery350Milliseconds)
 {
     manager.setParamValue (nullptr, HI_BOOST_KHZ_CH1, 3000.0f);
     auto hiBoost = makeSwitch (2, 10, HI_BOOST_KHZ_CH1);
 
-    std::vector<juce::uint32> stepTimes;
-    struct StepClock : juce::QkParamsManager::AutomatableParamListener
+    struct StepCounter : juce::QkParamsManager::AutomatableParamListener
     {
-        std::vector<juce::uint32>& times;
-        explicit StepClock (std::vector<juce::uint32>& t)
-            : times (t) {}
-        void paramGestureChanged (int, bool starting) override
-        {
-            if (starting)
-                times.push_back (juce::Time::getMillisecondCounter());
-        }
-    } clock (stepTimes);
-    manager.addParamListener (&clock, HI_BOOST_KHZ_CH1, juce::QkParamsManager::noInitialValue);
+        using juce::QkParamsManager::AutomatableParamListener::paramGestureChanged;
+        using juce::QkParamsManager::AutomatableParamListener::paramValueChanged;
 
+        void paramGestureChanged (int, bool starting) override { steps += starting ? 1 : 0; }
+        int steps = 0;
+    } counter;
+    manager.addParamListener (&counter, HI_BOOST_KHZ_CH1, juce::QkParamsManager::noInitialValue);
+
+    auto heldAt = [&] (int position)
+    {
+        EXPECT_EQ (counter.steps, position);
+        EXPECT_EQ (hiBoost->currentIndex.load(), position);
+        EXPECT_FLOAT_EQ (manager.getParamValue (HI_BOOST_KHZ_CH1), ZVEqParamsManager::getValueFromChoiceId (HI_BOOST_KHZ_CH1, position));
+    };
+
+    // The press steps at once and starts the hold timer; each tick steps once more.
     auto& up = *hiBoost->toggleButtons[1];
     up.mouseDown (mouseAtCentre (up));
+    heldAt (1);
     ASSERT_TRUE (hiBoost->isTimerRunning());
     EXPECT_EQ (hiBoost->getTimerInterval(), 350);
 
-    // Steps at 0, 350 and 700 ms (a message-thread timer, so allow it some jitter).
-    ASSERT_TRUE (qktest::pumpUntil ([&]
-                                    { return stepTimes.size() >= 3; },
-                                    5000));
-    EXPECT_GE (stepTimes[1] - stepTimes[0], 300u);
-    EXPECT_GE (stepTimes[2] - stepTimes[1], 300u);
-    EXPECT_EQ (stepTimes.size(), 3u);
-    EXPECT_EQ (hiBoost->currentIndex.load(), 3);
-    EXPECT_FLOAT_EQ (manager.getParamValue (HI_BOOST_KHZ_CH1), 6000.0f);
+    for (int tick = 1; tick <= 2; ++tick)
+    {
+        hiBoost->timerCallback();
+        heldAt (1 + tick);
+    }
 
-    // Releasing adds no step, and stops the repeat.
+    // The real timer goes on stepping while the button is held.
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    { return counter.steps >= 4; },
+                                    5000));
+    EXPECT_TRUE (hiBoost->isTimerRunning());
+
+    // Releasing adds no step and stops the repeat.
     up.mouseUp (mouseAtCentre (up));
     EXPECT_FALSE (hiBoost->isTimerRunning());
+    const auto held = counter.steps;
+    heldAt (held);
     qktest::pumpMessages (400);
-    EXPECT_EQ (stepTimes.size(), 3u);
+    EXPECT_EQ (counter.steps, held);
 
     // Dragging off the held button steps once more and stops; dragging back on steps and restarts.
     up.mouseDown (mouseAtCentre (up));
@@ -156,10 +170,9 @@ TEST_F (SwitchTest, HoldingAButtonRepeatsEvery350Milliseconds)
     up.mouseDrag (mouseAtCentre (up));
     EXPECT_TRUE (hiBoost->isTimerRunning());
     up.mouseUp (mouseAtCentre (up));
-    EXPECT_EQ (stepTimes.size(), 6u);
-    EXPECT_EQ (hiBoost->currentIndex.load(), 6);
+    heldAt (held + 3);
 
-    manager.removeParamListener (&clock, HI_BOOST_KHZ_CH1);
+    manager.removeParamListener (&counter, HI_BOOST_KHZ_CH1);
 }
 
 TEST_F (SwitchTest, HostChangeMovesTheLitDiodeWithoutWriting)
@@ -212,7 +225,9 @@ TEST_F (SwitchTest, LayoutAtTwiceTheDesignHeight)
         EXPECT_EQ (s.toggleButtons[0]->getWidth(), 39);
 
         if (c.buttons == 2)
+        {
             EXPECT_EQ (s.toggleButtons[1]->getBounds().getCentreX() - s.toggleButtons[0]->getBounds().getCentreX(), 66);
+        }
 
         s.setLookAndFeel (nullptr);
     }
@@ -281,7 +296,9 @@ TEST_F (ValveLampTest, PicturesRenderOnceAndStayInsideTheBezel)
             }
 
             if (d > 40.5f)
+            {
                 EXPECT_EQ (first.onImage.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
+            }
         }
 
     EXPECT_GT (glowPixels, 300);

@@ -107,12 +107,12 @@ TEST (BarrierThreads, WritersOnManyThreadsLeaveOneOfTheirValues)
         writers.emplace_back ([&barrier, t]
                               {
                                   for (int i = 0; i < 500; ++i)
-                                      barrier.setValue (juce::String ("writer ") + juce::String (t) + " value " + juce::String (i));
-                              });
+                                      barrier.setValue (juce::String ("writer ") + juce::String (t) + " value " + juce::String (i)); });
 
     for (auto& w : writers)
         w.join();
 
-    qktest::pumpUntil ([&] { return model.getNonAutomatableParamValue (HINT_DESCRIPTION).toString().endsWith ("value 499"); });
+    qktest::pumpUntil ([&]
+                       { return model.getNonAutomatableParamValue (HINT_DESCRIPTION).toString().endsWith ("value 499"); });
     EXPECT_TRUE (model.getNonAutomatableParamValue (HINT_DESCRIPTION).toString().endsWith ("value 499"));
 }

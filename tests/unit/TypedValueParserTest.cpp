@@ -11,7 +11,7 @@ struct ParseCase
     const char* typed;
     const char* unit;
     bool accepted;
-    const char* result;       // the text on success, or the normalised text left behind on refusal
+    const char* result;      // the text on success, or the normalised text left behind on refusal
     bool deliberate = false; // a refusal where a plainly wrong number would otherwise be reported as success
 };
 

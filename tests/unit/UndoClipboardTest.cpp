@@ -150,7 +150,9 @@ TEST_F (UndoFixture, CopyThenPasteRestoresAllButSnapshotThroughTheQueue)
 
     for (int id = 0; id < numAutomatableParams; ++id)
         if (id != SNAPSHOT)
+        {
             EXPECT_TRUE (recorder.eachValueInsideGesture (id)) << id;
+        }
 
     EXPECT_EQ (recorder.events.back().id, CHANNEL_LINKED);
 }

@@ -58,12 +58,12 @@ void CommandManager::dispatchOne()
         }
     }
 
-    if (! taken)
+    if (!taken)
         commandFallback (std::move (command));
 
     command.reset();
 
-    if (! commands.isEmpty())
+    if (!commands.isEmpty())
         dispatcher.triggerAsyncUpdate();
 }
 

@@ -7,7 +7,8 @@ namespace juce
 class QkCommand
 {
 public:
-    explicit QkCommand (const Identifier& commandId) : identifier (commandId) {}
+    explicit QkCommand (const Identifier& commandId)
+        : identifier (commandId) {}
     virtual ~QkCommand() = default;
 
     Identifier identifier;
@@ -51,11 +52,15 @@ public:
     /** Schedules a dispatch pass (idempotent until the pass runs). */
     void triggerCommandDispatch() { dispatcher.triggerAsyncUpdate(); }
 
+    /** A scheduled dispatch pass is dropped; the queued commands stay. For tear-down. */
+    void cancelCommandDispatch() { dispatcher.cancelPendingUpdate(); }
+
 private:
     class CommandAsyncCallback : public AsyncUpdater
     {
     public:
-        explicit CommandAsyncCallback (CommandManager& m) : manager (m) {}
+        explicit CommandAsyncCallback (CommandManager& m)
+            : manager (m) {}
         void handleAsyncUpdate() override { manager.dispatchOne(); }
 
     private:
@@ -64,7 +69,7 @@ private:
 
     void dispatchOne();
 
-    CommandAsyncCallback dispatcher { *this };
+    CommandAsyncCallback dispatcher{ *this };
     Array<CommandListener*> listeners;
     OwnedArray<QkCommand> commands;
 
@@ -72,16 +77,3 @@ private:
 };
 
 } // namespace juce
-
-namespace Ids::qkZVEq
-{
-// Internal linkage: every source file holds its own copy; equal texts compare equal as identifiers.
-static const juce::Identifier copy { "copy" };
-static const juce::Identifier paste { "paste" };
-static const juce::Identifier undo { "undo" };
-static const juce::Identifier redo { "redo" };
-static const juce::Identifier resetPreset { "resetPreset" };
-static const juce::Identifier showDeviceSelector { "showDeviceSelector" };
-static const juce::Identifier revertHardwareSettings { "revertHardwareSettings" };
-static const juce::Identifier channelConfigChanged { "channelConfigChanged" };
-} // namespace Ids::qkZVEq

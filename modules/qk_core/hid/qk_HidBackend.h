@@ -79,9 +79,9 @@ public:
 
 namespace HidReportDescriptor
 {
-/** Sizes in bytes of the largest input and output report that a HID report descriptor declares, one byte
-    more when the device numbers its reports; -1 for a kind it has none of. */
-HidBackend::ReportSizes parseReportSizes (const uint8* descriptor, size_t size);
+    /** Sizes in bytes of the largest input and output report that a HID report descriptor declares, one byte
+        more when the device numbers its reports; -1 for a kind it has none of. */
+    HidBackend::ReportSizes parseReportSizes (const uint8* descriptor, size_t size);
 } // namespace HidReportDescriptor
 
 /** Milliseconds of a monotonic clock: immune to changes of the wall-clock time. Any thread. */

@@ -10,13 +10,13 @@ HidDevice::~HidDevice() = default;
 
 //==============================================================================
 HidIO::HidIO (HidManager& m, uint16 vendor, uint16 product, std::unique_ptr<HidBackend> b)
-    : owner (m), vendorId (vendor), productId (product),
-      backend (b != nullptr ? std::move (b) : HidBackend::createPlatformBackend())
+    : owner (m), vendorId (vendor), productId (product), backend (b != nullptr ? std::move (b) : HidBackend::createPlatformBackend())
 {
 }
 
 //==============================================================================
-HidManager::HidManager (const String& name) : Thread (name)
+HidManager::HidManager (const String& name)
+    : Thread (name)
 {
 }
 
@@ -68,7 +68,7 @@ void HidManager::run()
 
     auto& backend = *io->backend;
 
-    if (! backend.start (io->vendorId, io->productId, *this))
+    if (!backend.start (io->vendorId, io->productId, *this))
     {
         backend.stop();
         return;
@@ -77,7 +77,7 @@ void HidManager::run()
     io->running = true;
     auto lastPass = hidMonotonicMs();
 
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         const auto now = hidMonotonicMs();
 
@@ -114,7 +114,7 @@ void HidManager::servicePass (int64 now)
                 break;
 
             case HidDevice::openRequested:
-                if (! io->backend->isAttached (device->platformId))
+                if (!io->backend->isAttached (device->platformId))
                 {
                     removeEntries (device->platformId);
                     startTimer (devicesChangedDelayMs);
@@ -140,12 +140,13 @@ void HidManager::openDevice (HidDevice& device, int64 now)
     {
         // Permissions do not change by themselves within milliseconds: the open request stands and is
         // retried now and then, so a unit made accessible later (udev rule, re-plug) is still picked up.
-        if (! device.accessDeniedReported)
+        // The refusal is published once, so the device selector can say why the unit stays unbound.
+        if (!device.accessDenied.exchange (true))
         {
             DBG ("HID device found but not accessible: install the udev rule (see README)");
+            startTimer (devicesChangedDelayMs);
         }
 
-        device.accessDeniedReported = true;
         device.nextOpenAttemptMs = now + accessRetryMs;
         return;
     }
@@ -165,7 +166,9 @@ void HidManager::openDevice (HidDevice& device, int64 now)
     device.maxInputReportSize = sizes.input;
     device.maxOutputReportSize = sizes.output;
     device.replyBuffer.calloc ((size_t) sizes.output);
-    device.accessDeniedReported = false;
+
+    if (device.accessDenied.exchange (false))
+        startTimer (devicesChangedDelayMs);
 
     backend.setInputReportContext (device.platformId, &device);
     tellListeners (device, true);
@@ -225,7 +228,7 @@ void HidManager::tellListeners (HidDevice& device, bool connected)
     // A listener may unregister itself or another one from inside its callback: walk a copy, and skip
     // those that left meanwhile. Devices have a handful of listeners at most.
     constexpr int maxListeners = 16;
-    std::array<HidDevice::Listener*, maxListeners> snapshot {};
+    std::array<HidDevice::Listener*, maxListeners> snapshot{};
     const int count = jmin (device.listeners.size(), maxListeners);
     std::copy (device.listeners.begin(), device.listeners.begin() + count, snapshot.begin());
 
@@ -260,7 +263,7 @@ void HidManager::hidDeviceRemoved (HidBackend::DeviceId platformId)
     for (auto* device : devices)
         found = found || device->platformId == platformId;
 
-    if (! found)
+    if (!found)
         return;
 
     removeEntries (platformId);
@@ -269,18 +272,37 @@ void HidManager::hidDeviceRemoved (HidBackend::DeviceId platformId)
 
 void HidManager::hidInputReport (void* context, const uint8* report, int length)
 {
-    const ScopedLock sl (lock);
+    // The reply is written after the lock is let go: a unit that stalls a write must not hold up the
+    // threads that wait for the lock (the message thread binds, unbinds and lists units under it). The
+    // device stays referenced, and only this thread closes devices or writes to them.
+    HidDevice::Ptr device;
+    int replyLength = -1;
 
-    auto* device = static_cast<HidDevice*> (context);
+    {
+        const ScopedLock sl (lock);
+        device = static_cast<HidDevice*> (context);
 
-    if (device == nullptr || ! devices.contains (device) || device->state.load() != HidDevice::open)
-        return;
+        if (device == nullptr || !devices.contains (device.get()) || device->state.load() != HidDevice::open)
+            return;
 
-    if (length != device->maxInputReportSize || device->replyBuffer == nullptr)
-        return;
+        if (length != device->maxInputReportSize || device->replyBuffer == nullptr)
+            return;
+
+        replyLength = collectReply (*device, report, length);
+    }
+
+    if (replyLength > 0)
+        io->backend->sendOutputReport (device->platformId,
+                                       reinterpret_cast<const uint8*> (device->replyBuffer.get()),
+                                       jmin (replyLength, (int) device->maxOutputReportSize));
+}
+
+int HidManager::collectReply (HidDevice& d, const uint8* report, int length)
+{
+    auto* device = &d;
 
     constexpr int maxListeners = 16;
-    std::array<HidDevice::Listener*, maxListeners> snapshot {};
+    std::array<HidDevice::Listener*, maxListeners> snapshot{};
     const int count = jmin (device->listeners.size(), maxListeners);
     std::copy (device->listeners.begin(), device->listeners.begin() + count, snapshot.begin());
 
@@ -296,10 +318,11 @@ void HidManager::hidInputReport (void* context, const uint8* report, int length)
         if (device->listeners.contains (snapshot[(size_t) i]))
             snapshot[(size_t) i]->hidDeviceReceiveCallback (data, length, reply, replyLength);
 
-    if (replyLength > 0 && reply != nullptr)
-        io->backend->sendOutputReport (device->platformId,
-                                       reinterpret_cast<const uint8*> (reply),
-                                       jmin (replyLength, (int) device->maxOutputReportSize));
+    // A listener may point the reply elsewhere; what is sent is always the device's own buffer.
+    if (replyLength > 0 && reply != device->replyBuffer.get() && reply != nullptr)
+        std::memmove (device->replyBuffer.get(), reply, (size_t) jmin (replyLength, (int) replySize));
+
+    return reply != nullptr ? replyLength : -1;
 }
 
 } // namespace juce

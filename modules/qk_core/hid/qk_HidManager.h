@@ -40,8 +40,8 @@ public:
     HidDevice (HidBackend::DeviceId platformId, int64 inputReportSize, int64 outputReportSize);
     ~HidDevice() override;
 
-    std::atomic<int> state { closed };
-    std::atomic<int64> serialNumber { -1 };
+    std::atomic<int> state{ closed };
+    std::atomic<int64> serialNumber{ -1 };
 
     /** Guarded by the manager's lock. */
     Array<Listener*> listeners;
@@ -55,6 +55,10 @@ public:
     /** False once the device was removed from the manager's list. */
     bool isAttached() const noexcept { return attached.load(); }
 
+    /** True from a refused attempt to open the device (the user lacks permission) to the next successful
+        one. Any thread; the manager's devicesChanged hears of every change. */
+    bool isAccessDenied() const noexcept { return accessDenied.load(); }
+
     HidBackend::DeviceId getPlatformId() const noexcept { return platformId; }
 
     int64 maxInputReportSize = 0;
@@ -66,8 +70,8 @@ private:
     const HidBackend::DeviceId platformId;
     HeapBlock<char> replyBuffer;
     int64 nextOpenAttemptMs = 0;
-    bool accessDeniedReported = false;
-    std::atomic<bool> attached { true };
+    std::atomic<bool> accessDenied{ false };
+    std::atomic<bool> attached{ true };
 
     JUCE_DECLARE_NON_COPYABLE (HidDevice)
 };
@@ -89,7 +93,7 @@ public:
     std::unique_ptr<HidBackend> backend;
 
     /** True while the HID thread runs the backend. */
-    std::atomic<bool> running { false };
+    std::atomic<bool> running{ false };
 };
 
 /** The USB HID layer: a thread that runs the platform's HID services for one vendor and product id, keeps
@@ -143,6 +147,10 @@ private:
     void hidDeviceArrived (HidBackend::DeviceId device, HidBackend::ReportSizes sizes) override;
     void hidDeviceRemoved (HidBackend::DeviceId device) override;
     void hidInputReport (void* context, const uint8* report, int length) override;
+
+    /** HID thread, with the lock held: the listeners answer the report into the device's reply buffer.
+        Returns the reply's length, or -1 for none. */
+    int collectReply (HidDevice& device, const uint8* report, int length);
 
     void servicePass (int64 now);
     void openDevice (HidDevice& device, int64 now);

@@ -1,10 +1,9 @@
 namespace juce
 {
 
-bool HidAutomatableParameter::Exchange::send (std::atomic<bool>& flag, std::atomic<int>& pending,
-                                              std::atomic<int>& inFlight, const UpdateFrame& write, char* frame)
+bool HidAutomatableParameter::Exchange::send (std::atomic<bool>& flag, std::atomic<int>& pending, std::atomic<int>& inFlight, const UpdateFrame& write, char* frame)
 {
-    if (! flag.exchange (false))
+    if (!flag.exchange (false))
         return false;
 
     const auto value = pending.load();
@@ -13,9 +12,7 @@ bool HidAutomatableParameter::Exchange::send (std::atomic<bool>& flag, std::atom
     return true;
 }
 
-HidAutomatableParameter::Exchange::Outcome HidAutomatableParameter::Exchange::check (int fieldValue, std::atomic<int>& device,
-                                                                                     std::atomic<int>& received,
-                                                                                     std::atomic<int>& inFlight)
+HidAutomatableParameter::Exchange::Outcome HidAutomatableParameter::Exchange::check (int fieldValue, std::atomic<int>& device, std::atomic<int>& received, std::atomic<int>& inFlight)
 {
     if (fieldValue == device.load())
         return Outcome::nothing;
@@ -40,8 +37,7 @@ HidAutomatableParameter::Exchange::Outcome HidAutomatableParameter::Exchange::ch
     return Outcome::nothing;
 }
 
-bool HidAutomatableParameter::Exchange::echoTimeout (std::atomic<bool>& flag, std::atomic<int>& pending,
-                                                     std::atomic<int>& inFlight, std::atomic<int>& device)
+bool HidAutomatableParameter::Exchange::echoTimeout (std::atomic<bool>& flag, std::atomic<int>& pending, std::atomic<int>& inFlight, std::atomic<int>& device)
 {
     auto sent = inFlight.load();
 
@@ -60,7 +56,7 @@ bool HidAutomatableParameter::Exchange::echoTimeout (std::atomic<bool>& flag, st
         return true;
     }
 
-    if (! flag.load())
+    if (!flag.load())
     {
         pending.store (sent);
         flag.store (true);
@@ -69,14 +65,21 @@ bool HidAutomatableParameter::Exchange::echoTimeout (std::atomic<bool>& flag, st
     return false;
 }
 
+void HidAutomatableParameter::Exchange::takeReverted (int fieldValue, std::atomic<bool>& flag, std::atomic<int>& inFlight, std::atomic<int>& device, std::atomic<int>& received)
+{
+    flag.store (false);
+    inFlight.store (-1);
+    device.store (fieldValue);
+    received.store (fieldValue);
+}
+
 //==============================================================================
-HidAutomatableParameter::HidAutomatableParameter (QkParamsManager& manager, int id, IntToFloat i2f, FloatToInt f2i,
-                                                  UpdateFrame update)
-    : paramsManager (manager),
-      paramId (id),
-      intToFloat (i2f ? std::move (i2f) : IntToFloat ([] (int v) { return (float) v; })),
-      floatToInt (f2i ? std::move (f2i) : FloatToInt ([] (float v) { return (int) v; })),
-      updateFrame (update ? std::move (update) : UpdateFrame ([] (char*, int) {}))
+HidAutomatableParameter::HidAutomatableParameter (QkParamsManager& manager, int id, IntToFloat i2f, FloatToInt f2i, UpdateFrame update)
+    : paramsManager (manager), paramId (id), intToFloat (i2f ? std::move (i2f) : IntToFloat ([] (int v)
+                                                                                             { return (float) v; }))
+    , floatToInt (f2i ? std::move (f2i) : FloatToInt ([] (float v)
+                                                      { return (int) v; }))
+    , updateFrame (update ? std::move (update) : UpdateFrame ([] (char*, int) {}))
 {
     // Creates both timers here, on the message thread, so that starting one from the HID thread never allocates.
     startTimer (gestureTimer, 1000000);
@@ -121,7 +124,7 @@ float HidAutomatableParameter::getValue()
 
 bool HidAutomatableParameter::shouldUpdate (char* frame)
 {
-    if (! Exchange::send (pendingFlag, pendingValue, inFlightValue, updateFrame, frame))
+    if (!Exchange::send (pendingFlag, pendingValue, inFlightValue, updateFrame, frame))
         return false;
 
     startTimer (echoTimer, echoTimeoutMs);
@@ -141,16 +144,30 @@ void HidAutomatableParameter::checkAndSendHidChanges (int fieldValue)
     if (outcome == Exchange::Outcome::changedOnUnit)
         triggerAsyncUpdate();
     else if (outcome == Exchange::Outcome::echo)
-        stopTimer (echoTimer);
+        stopEchoTimer();
+}
+
+void HidAutomatableParameter::takeRevertedValue (int fieldValue)
+{
+    Exchange::takeReverted (fieldValue, pendingFlag, inFlightValue, deviceValue, receivedValue);
+    stopEchoTimer();
+}
+
+void HidAutomatableParameter::applyRevertedValue()
+{
+    lastModelValue = intToFloat (receivedValue.load());
+    paramsManager.beginParamGesture (this, paramId);
+    paramsManager.setParamValue (this, paramId, lastModelValue);
+    paramsManager.endParamGesture (this, paramId);
 }
 
 void HidAutomatableParameter::handleAsyncUpdate()
 {
     stopTimer (gestureTimer);
-    const auto now = hidMonotonicMs();
+    const auto now = clock();
     int delay = firstGestureEndMs;
 
-    if (! gestureOpen)
+    if (!gestureOpen)
     {
         gestureOpen = true;
         paramsManager.beginParamGesture (this, paramId);
@@ -181,19 +198,27 @@ void HidAutomatableParameter::timerCallback (int timerId)
     else if (timerId == echoTimer)
     {
         if (Exchange::echoTimeout (pendingFlag, pendingValue, inFlightValue, deviceValue))
-            stopTimer (echoTimer);
+            stopEchoTimer();
     }
 }
 
+void HidAutomatableParameter::stopEchoTimer()
+{
+    stopTimer (echoTimer);
+
+    // The send stores the value in flight before it starts the timer: seen here, its timer may just have
+    // been stopped with the old one's.
+    if (inFlightValue.load() != -1)
+        startTimer (echoTimer, echoTimeoutMs);
+}
+
 //==============================================================================
-HidNonAutomatableParameter::HidNonAutomatableParameter (QkParamsManager& manager, int id, std::function<var (int)> intToVar,
-                                                        std::function<int (var)> varToInt,
-                                                        HidAutomatableParameter::UpdateFrame update)
-    : paramsManager (manager),
-      paramId (id),
-      intToFloat ([f = std::move (intToVar)] (int v) { return f ? (float) (double) f (v) : (float) v; }),
-      floatToInt ([f = std::move (varToInt)] (float v) { return f ? f (var ((double) v)) : (int) v; }),
-      updateFrame (update ? std::move (update) : HidAutomatableParameter::UpdateFrame ([] (char*, int) {}))
+HidNonAutomatableParameter::HidNonAutomatableParameter (QkParamsManager& manager, int id, std::function<var (int)> intToVar, std::function<int (var)> varToInt, HidAutomatableParameter::UpdateFrame update)
+    : paramsManager (manager), paramId (id), intToFloat ([f = std::move (intToVar)] (int v)
+                                                         { return f ? (float) (double) f (v) : (float) v; })
+    , floatToInt ([f = std::move (varToInt)] (float v)
+                  { return f ? f (var ((double) v)) : (int) v; })
+    , updateFrame (update ? std::move (update) : HidAutomatableParameter::UpdateFrame ([] (char*, int) {}))
 {
 }
 
@@ -221,7 +246,7 @@ void HidNonAutomatableParameter::paramInit (const var& value)
 
 bool HidNonAutomatableParameter::shouldUpdate (char* frame)
 {
-    if (! HidAutomatableParameter::Exchange::send (pendingFlag, pendingValue, inFlightValue, updateFrame, frame))
+    if (!HidAutomatableParameter::Exchange::send (pendingFlag, pendingValue, inFlightValue, updateFrame, frame))
         return false;
 
     startTimer (HidAutomatableParameter::echoTimeoutMs);
@@ -236,7 +261,18 @@ void HidNonAutomatableParameter::checkAndSendHidChanges (int fieldValue)
     if (outcome == Exchange::Outcome::changedOnUnit)
         triggerAsyncUpdate();
     else if (outcome == Exchange::Outcome::echo)
-        stopTimer();
+        stopEchoTimer();
+}
+
+void HidNonAutomatableParameter::takeRevertedValue (int fieldValue)
+{
+    HidAutomatableParameter::Exchange::takeReverted (fieldValue, pendingFlag, inFlightValue, deviceValue, receivedValue);
+    stopEchoTimer();
+}
+
+void HidNonAutomatableParameter::applyRevertedValue()
+{
+    handleAsyncUpdate();
 }
 
 void HidNonAutomatableParameter::handleAsyncUpdate()
@@ -249,7 +285,15 @@ void HidNonAutomatableParameter::handleAsyncUpdate()
 void HidNonAutomatableParameter::timerCallback()
 {
     if (HidAutomatableParameter::Exchange::echoTimeout (pendingFlag, pendingValue, inFlightValue, deviceValue))
-        stopTimer();
+        stopEchoTimer();
+}
+
+void HidNonAutomatableParameter::stopEchoTimer()
+{
+    stopTimer();
+
+    if (inFlightValue.load() != -1)
+        startTimer (HidAutomatableParameter::echoTimeoutMs);
 }
 
 } // namespace juce

@@ -20,8 +20,7 @@ public:
     using FloatToInt = std::function<int (float)>;
     using UpdateFrame = std::function<void (char*, int)>;
 
-    HidAutomatableParameter (QkParamsManager& manager, int id, IntToFloat intToFloat = {}, FloatToInt floatToInt = {},
-                             UpdateFrame updateFrame = {});
+    HidAutomatableParameter (QkParamsManager& manager, int id, IntToFloat intToFloat = {}, FloatToInt floatToInt = {}, UpdateFrame updateFrame = {});
 
     /** Ends a gesture it has open, so the host never sees a gesture that does not end. */
     ~HidAutomatableParameter() override;
@@ -39,12 +38,24 @@ public:
     virtual bool shouldUpdate (char* frame);
     virtual void forcedUpdate (char* frame);
 
+    /** HID thread, when a revert plays the unit's captured settings back: the captured field value becomes
+        what the unit holds, and a value still pending or in flight is dropped, so it is neither resent nor
+        in the way of the model following the captured value. */
+    virtual void takeRevertedValue (int fieldValue);
+
+    /** Message thread, after takeRevertedValue: the model takes the captured value inside one gesture. */
+    virtual void applyRevertedValue();
+
     /** Message thread, once after registration: the first push carries the model's value. */
     virtual void paramInit (float value);
     virtual float getValue();
 
     void handleAsyncUpdate() override;
     void timerCallback (int timerId) override;
+
+    /** Any thread: stops the echo timer, unless a value is in flight by the time it has stopped (sent on
+        another thread at that very moment), whose timeout then starts afresh. */
+    void stopEchoTimer();
 
     /** Gesture end after a unit-driven change: the first, and the bounds of later ones. */
     static constexpr int firstGestureEndMs = 300;
@@ -61,14 +72,17 @@ public:
     QkParamsManager& paramsManager;
     const int paramId;
 
-    std::atomic<int> deviceValue { -1 };
-    std::atomic<int> receivedValue { -1 };
-    std::atomic<int> pendingValue { -1 };
-    std::atomic<int> inFlightValue { -1 };
+    std::atomic<int> deviceValue{ -1 };
+    std::atomic<int> receivedValue{ -1 };
+    std::atomic<int> pendingValue{ -1 };
+    std::atomic<int> inFlightValue{ -1 };
     float lastModelValue = -1.0f;
-    std::atomic<bool> pendingFlag { false };
+    std::atomic<bool> pendingFlag{ false };
     bool gestureOpen = false;
     int64 lastChangeTime = 0;
+
+    /** The clock that paces the gesture end (message thread). Tests put in one they move themselves. */
+    int64 (*clock)() noexcept = hidMonotonicMs;
 
     const IntToFloat intToFloat;
     const FloatToInt floatToInt;
@@ -78,8 +92,7 @@ protected:
     /** Shared with the non-automatable adapter: the send step and the device-side check. */
     struct Exchange
     {
-        static bool send (std::atomic<bool>& flag, std::atomic<int>& pending, std::atomic<int>& inFlight,
-                          const UpdateFrame& write, char* frame);
+        static bool send (std::atomic<bool>& flag, std::atomic<int>& pending, std::atomic<int>& inFlight, const UpdateFrame& write, char* frame);
         enum class Outcome
         {
             nothing,
@@ -87,11 +100,12 @@ protected:
             echo
         };
 
-        static Outcome check (int fieldValue, std::atomic<int>& device, std::atomic<int>& received,
-                           std::atomic<int>& inFlight);
+        static Outcome check (int fieldValue, std::atomic<int>& device, std::atomic<int>& received, std::atomic<int>& inFlight);
         /** The echo timeout; returns true when the value is confirmed and the timer should stop. */
-        static bool echoTimeout (std::atomic<bool>& flag, std::atomic<int>& pending, std::atomic<int>& inFlight,
-                                 std::atomic<int>& device);
+        static bool echoTimeout (std::atomic<bool>& flag, std::atomic<int>& pending, std::atomic<int>& inFlight, std::atomic<int>& device);
+
+        /** A revert: the captured value is the unit's, nothing is pending or in flight any more. */
+        static void takeReverted (int fieldValue, std::atomic<bool>& flag, std::atomic<int>& inFlight, std::atomic<int>& device, std::atomic<int>& received);
     };
 
     friend class HidNonAutomatableParameter;
@@ -99,18 +113,22 @@ protected:
     JUCE_DECLARE_NON_COPYABLE (HidAutomatableParameter)
 };
 
-/** A placeholder for the other channel's ids of a one-channel bridge: never registered, never pending. */
+/** Fills the other channel's ids of a one-channel bridge: never registered, never pending. */
 class HidAutomatableParameterDummy : public HidAutomatableParameter
 {
 public:
-    HidAutomatableParameterDummy (QkParamsManager& manager, int id) : HidAutomatableParameter (manager, id) {}
+    HidAutomatableParameterDummy (QkParamsManager& manager, int id)
+        : HidAutomatableParameter (manager, id) {}
 
+    using HidAutomatableParameter::paramValueChanged;
     void paramValueChanged (int, float) override {}
     void checkAndSendHidChanges (int) override {}
     bool shouldUpdate (char*) override { return false; }
     void forcedUpdate (char*) override {}
     void paramInit (float) override {}
     float getValue() override { return 0.0f; }
+    void takeRevertedValue (int) override {}
+    void applyRevertedValue() override {}
 };
 
 /** The same link for one non-automatable id. Values reach the model without a gesture. */
@@ -119,8 +137,7 @@ class HidNonAutomatableParameter : public QkParamsManager::NonAutomatableParamLi
                                    public Timer
 {
 public:
-    HidNonAutomatableParameter (QkParamsManager& manager, int id, std::function<var (int)> intToVar,
-                                std::function<int (var)> varToInt, HidAutomatableParameter::UpdateFrame updateFrame);
+    HidNonAutomatableParameter (QkParamsManager& manager, int id, std::function<var (int)> intToVar, std::function<int (var)> varToInt, HidAutomatableParameter::UpdateFrame updateFrame);
     ~HidNonAutomatableParameter() override;
 
     /** Message thread. */
@@ -133,18 +150,25 @@ public:
     bool shouldUpdate (char* frame);
     void checkAndSendHidChanges (int fieldValue);
 
+    /** The revert steps of the automatable adapter: HID thread, then message thread. */
+    void takeRevertedValue (int fieldValue);
+    void applyRevertedValue();
+
     void handleAsyncUpdate() override;
     void timerCallback() override;
+
+    /** Any thread: as HidAutomatableParameter::stopEchoTimer. */
+    void stopEchoTimer();
 
     QkParamsManager& paramsManager;
     const int paramId;
 
-    std::atomic<int> deviceValue { -1 };
-    std::atomic<int> receivedValue { -1 };
-    std::atomic<int> pendingValue { -1 };
-    std::atomic<int> inFlightValue { -1 };
-    var lastValue { -1.0 };
-    std::atomic<bool> pendingFlag { false };
+    std::atomic<int> deviceValue{ -1 };
+    std::atomic<int> receivedValue{ -1 };
+    std::atomic<int> pendingValue{ -1 };
+    std::atomic<int> inFlightValue{ -1 };
+    var lastValue{ -1.0 };
+    std::atomic<bool> pendingFlag{ false };
 
     const std::function<float (int)> intToFloat;
     const std::function<int (float)> floatToInt;

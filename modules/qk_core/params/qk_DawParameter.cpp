@@ -9,10 +9,17 @@ namespace
         return (int) std::nearbyint (x);
     }
 
-    // Hosts may ask for the text of any value; a non-finite one reads as the start of the range.
-    float finiteOrZero (float v) noexcept
+    // Hosts may ask for the text of any position: a non-finite one reads as the start of the range, and
+    // the others are held to 0..1 before the range (which asserts on anything outside) converts them.
+    float heldPosition (float v) noexcept
     {
-        return std::isfinite (v) ? v : 0.0f;
+        return std::isfinite (v) ? jlimit (0.0f, 1.0f, v) : 0.0f;
+    }
+
+    // The same for a value in real units: held to the range, a NaN reading as its start.
+    double heldToRange (const NormalisableRange<double>& range, double v) noexcept
+    {
+        return std::isnan (v) ? range.start : jlimit (range.start, range.end, v);
     }
 
     float choicePosition (int index, int numChoices) noexcept
@@ -35,12 +42,7 @@ QkDawParameter::QkDawParameter (QkParamsManager& m,
                                 float defaultRealValue,
                                 const String& paramLabel,
                                 Category)
-    : AudioProcessorParameter (1),
-      manager (m),
-      id (paramId),
-      range (std::move (paramRange)),
-      name (paramName),
-      label (paramLabel)
+    : AudioProcessorParameter (1), manager (m), id (paramId), range (std::move (paramRange)), name (paramName), label (paramLabel)
 {
     setDefaultNormalised (normalisedFromReal (defaultRealValue));
 }
@@ -55,7 +57,7 @@ void QkDawParameter::setDefaultNormalised (float normalised) noexcept
 
 float QkDawParameter::normalisedFromReal (double realValue) const
 {
-    const auto snapped = range.snapToLegalValue (realValue);
+    const auto snapped = heldToRange (range, range.snapToLegalValue (heldToRange (range, realValue)));
     return jlimit (0.0f, 1.0f, (float) range.convertTo0to1 (snapped));
 }
 
@@ -67,23 +69,45 @@ float QkDawParameter::getValue() const
 void QkDawParameter::setValue (float newValue)
 {
     // Hosts may send anything: a non-finite value is dropped, the rest is held to 0..1.
-    if (! std::isfinite (newValue))
+    if (!std::isfinite (newValue))
         return;
 
     newValue = jlimit (0.0f, 1.0f, newValue);
 
     if (value.exchange (newValue) != newValue)
+    {
+        hostValueSerial.fetch_add (1, std::memory_order_acq_rel);
         hostWritePending.store (true, std::memory_order_release);
+    }
 }
 
 bool QkDawParameter::dispatchPendingHostWrite()
 {
-    if (! hostWritePending.exchange (false, std::memory_order_acq_rel))
+    if (!hostWritePending.exchange (false, std::memory_order_acq_rel))
         return false;
 
     const auto realValue = range.convertFrom0to1 ((double) value.load());
     manager.setParamValue (this, id, (float) realValue);
     return true;
+}
+
+void QkDawParameter::showRestoredValue (double realValue)
+{
+    showingRestoredValue.store (true);
+    waitForReportToEnd();
+    hostWritePending.store (false, std::memory_order_release);
+    value.store (normalisedFromReal (realValue));
+    hostValueSerial.fetch_add (1, std::memory_order_acq_rel);
+}
+
+void QkDawParameter::waitForReportToEnd() const noexcept
+{
+    // A report takes microseconds. The wait is bounded all the same, for a host that holds up our report
+    // (inside its own performEdit) while it restores: the restored value is then shown without waiting.
+    const auto deadline = Time::getMillisecondCounterHiRes() + 100.0;
+
+    while (reportUnderWay.load() && Time::getMillisecondCounterHiRes() < deadline)
+        Thread::yield();
 }
 
 float QkDawParameter::getDefaultValue() const
@@ -115,7 +139,7 @@ AudioProcessorParameter::Category QkDawParameter::getCategory() const
 
 String QkDawParameter::getText (float normalisedValue, int) const
 {
-    const auto realValue = range.snapToLegalValue (range.convertFrom0to1 ((double) finiteOrZero (normalisedValue)));
+    const auto realValue = range.snapToLegalValue (range.convertFrom0to1 ((double) heldPosition (normalisedValue)));
     return String (realValue, decimalPlaces);
 }
 
@@ -130,20 +154,44 @@ float QkDawParameter::getValueForText (const String& text) const
         t = t.substring (1).trimStart();
 
     const auto number = t.initialSectionContainingOnly ("0123456789.,-").replaceCharacter (',', '.').getFloatValue();
-    return jlimit (0.0f, 1.0f, (float) range.convertTo0to1 ((double) number));
+    return jlimit (0.0f, 1.0f, (float) range.convertTo0to1 (heldToRange (range, (double) number)));
 }
 
 void QkDawParameter::paramValueChanged (int, float newValue)
 {
+    // The value is already shown; a host write made since it was shown stays and reaches the model next.
+    if (manager.isAlreadyShownWriteActive())
+    {
+        showingRestoredValue.store (false);
+        sendValueChangedMessageToListeners (value.load());
+        return;
+    }
+
+    // A state shown on a host thread meanwhile wins over this report: either the report sees it and is not
+    // made, or the host thread sees the report under way and shows its value after the report has ended.
+    reportUnderWay.store (true);
+
+    if (showingRestoredValue.load())
+    {
+        reportUnderWay.store (false);
+        return;
+    }
+
     const auto normalised = normalisedFromReal ((double) newValue);
     value.store (normalised);
 
     // setValue() finds the value unchanged, so the change never travels back to the model.
-    setValueNotifyingHost (normalised);
+    if (!manager.getProcessor().isTearingDown())
+        setValueNotifyingHost (normalised);
+
+    reportUnderWay.store (false);
 }
 
 void QkDawParameter::paramGestureChanged (int, bool starting)
 {
+    if (manager.getProcessor().isTearingDown())
+        return;
+
     if (starting)
         beginChangeGesture();
     else
@@ -164,15 +212,15 @@ QkDawParameterChoice::QkDawParameterChoice (QkParamsManager& m,
                       NormalisableRange<double> (0.0, (double) jmax (1, choiceTexts.size() - 1), 1.0),
                       (float) defaultChoiceIndex,
                       paramLabel,
-                      category),
-      choices (std::move (choiceTexts))
+                      category)
+    , choices (std::move (choiceTexts))
 {
     setDefaultNormalised (choicePosition (defaultChoiceIndex, choices.size()));
 }
 
 String QkDawParameterChoice::getText (float normalisedValue, int) const
 {
-    const auto index = (int) range.snapToLegalValue (range.convertFrom0to1 ((double) finiteOrZero (normalisedValue)));
+    const auto index = (int) range.snapToLegalValue (range.convertFrom0to1 ((double) heldPosition (normalisedValue)));
     return isPositiveAndBelow (index, choices.size()) ? choices[index] : String();
 }
 
@@ -187,17 +235,16 @@ QkDawParameterRangedChoice::QkDawParameterRangedChoice (QkParamsManager& m,
                                                         const String& paramName,
                                                         NormalisableRange<double> paramRange,
                                                         StringArray choiceTexts,
-                                                        float defaultValue,
+                                                        float defaultPlainValue,
                                                         const String& paramLabel)
-    : QkDawParameter (m, paramId, paramName, std::move (paramRange), defaultValue, paramLabel),
-      choices (std::move (choiceTexts))
+    : QkDawParameter (m, paramId, paramName, std::move (paramRange), defaultPlainValue, paramLabel), choices (std::move (choiceTexts))
 {
 }
 
 String QkDawParameterRangedChoice::getText (float normalisedValue, int) const
 {
     const auto n = choices.size();
-    const auto index = jlimit (0, jmax (0, n - 1), roundHalfToEven ((double) (n - 1) * (double) finiteOrZero (normalisedValue)));
+    const auto index = jlimit (0, jmax (0, n - 1), roundHalfToEven ((double) (n - 1) * (double) heldPosition (normalisedValue)));
     return choices[index];
 }
 
@@ -207,9 +254,8 @@ float QkDawParameterRangedChoice::getValueForText (const String& text) const
 }
 
 //==============================================================================
-QkDawParameterBool::QkDawParameterBool (QkParamsManager& m, int paramId, const String& paramName,
-                                        int defaultChoiceIndex, const String& paramLabel)
-    : QkDawParameterChoice (m, paramId, paramName, StringArray { "OFF", "ON" }, defaultChoiceIndex, paramLabel)
+QkDawParameterBool::QkDawParameterBool (QkParamsManager& m, int paramId, const String& paramName, int defaultChoiceIndex, const String& paramLabel)
+    : QkDawParameterChoice (m, paramId, paramName, StringArray{ "OFF", "ON" }, defaultChoiceIndex, paramLabel)
 {
 }
 
@@ -224,8 +270,7 @@ static StringArray makeSnapshotChoices()
     return texts;
 }
 
-QkSnapshotParameter::QkSnapshotParameter (QkParamsManager& m, int paramId, const String& paramName,
-                                          int defaultChoiceIndex, const String& paramLabel)
+QkSnapshotParameter::QkSnapshotParameter (QkParamsManager& m, int paramId, const String& paramName, int defaultChoiceIndex, const String& paramLabel)
     : QkDawParameterChoice (m, paramId, paramName, makeSnapshotChoices(), defaultChoiceIndex, paramLabel)
 {
 }

@@ -34,8 +34,8 @@ public:
     Category getCategory() const override;
 
     // Model side, on the thread that changed the model.
-    using QkParamsManager::AutomatableParamListener::paramValueChanged;
     using QkParamsManager::AutomatableParamListener::paramGestureChanged;
+    using QkParamsManager::AutomatableParamListener::paramValueChanged;
     void paramValueChanged (int id, float value) override;
     void paramGestureChanged (int id, bool starting) override;
 
@@ -43,26 +43,46 @@ public:
         Returns true when there was one. */
     bool dispatchPendingHostWrite();
 
+    /** Any thread: a state restored on a host thread shows its value here at once, before the model
+        holds it; a host write not yet handed to the model is dropped (the state replaces it). Until the
+        model has applied that state, other model changes do not move the value: the state overwrites them. */
+    void showRestoredValue (double realValue);
+
+    /** Message thread: the model applies a state itself; a value shown for an earlier one is let go. */
+    void stopShowingRestoredValue() noexcept { showingRestoredValue.store (false); }
+
     /** Message thread. The new name is what getName() returns from now on. */
     void setName (const String& newName);
 
     int getAutomatableId() const noexcept { return id; }
     const NormalisableRange<double>& getRange() const noexcept { return range; }
 
+    /** Any thread: changes whenever a host write (or a restored state shown on a host thread) changes the
+        value, so that the audio thread can take host values without waiting for the model. */
+    uint32 getHostValueSerial() const noexcept { return hostValueSerial.load (std::memory_order_acquire); }
+
+    /** Real units to the clamped normalised position, snapping first: what the adapter holds for a model
+        value. */
+    float normalisedFromReal (double realValue) const;
+
 protected:
     /** For derived classes whose default is known only after their own range is set up. */
     void setDefaultNormalised (float normalised) noexcept;
-
-    /** Real units to the clamped normalised position, snapping first. */
-    float normalisedFromReal (double realValue) const;
 
     QkParamsManager& manager;
     const int id;
     const NormalisableRange<double> range;
 
 private:
-    std::atomic<float> value { 0.0f };
-    std::atomic<bool> hostWritePending { false };
+    /** Host thread, inside showRestoredValue: lets a report to the host that began before the restored
+        value was shown end first, so that the restored value is what stays. */
+    void waitForReportToEnd() const noexcept;
+
+    std::atomic<float> value{ 0.0f };
+    std::atomic<bool> hostWritePending{ false };
+    std::atomic<bool> showingRestoredValue{ false };
+    std::atomic<bool> reportUnderWay{ false };
+    std::atomic<uint32> hostValueSerial{ 0 };
     float defaultValue = 0.0f;
 
     mutable SpinLock nameLock;

@@ -1,7 +1,112 @@
 namespace juce
 {
 
-QkParamsManager::QkParamsManager (QkPluginInstance& owner) : processor (owner) {}
+namespace
+{
+    /** Calls `call` for every listener of the record in list order, by index and re-reading the length, so
+        a listener that registers during the walk is reached. Removals during a walk only empty their slot
+        (removeFromList), so no one is skipped or moved; the outermost walk of the id closes the holes. */
+    template <class Record, class Call>
+    void walkListeners (Record& record, Call&& call)
+    {
+        QkParamsManager::ListenerWalk walk{ ++record.walksStarted, 0, record.innermostWalk };
+        record.innermostWalk = &walk;
+
+        for (; walk.slot < record.listeners.size(); ++walk.slot)
+            if (auto* listener = record.listeners.getUnchecked (walk.slot))
+                call (listener);
+
+        record.innermostWalk = walk.outer;
+
+        if (record.innermostWalk == nullptr && !record.holes.empty())
+        {
+            record.holes.clear();
+            record.listeners.removeAllInstancesOf (nullptr);
+            record.listeners.minimiseStorageOverheads();
+        }
+    }
+
+    /** Appends the listener unless it is there. One that left during a walk still under way gets its slot
+        back when no walk has passed that slot without calling it; otherwise it goes to the end, where the
+        walks that missed it reach it, unless that would call it twice in a walk that called it before it
+        left (walks of one id nested inside each other: then it keeps its slot). */
+    template <class Record, class Listener>
+    void addToList (Record& record, Listener* listener)
+    {
+        if (record.listeners.contains (listener))
+            return;
+
+        for (auto hole = record.holes.rbegin(); hole != record.holes.rend(); ++hole)
+        {
+            if (hole->listener != listener)
+                continue;
+
+            bool aWalkPassedItsSlot = false;
+            bool aWalkCalledIt = false;
+
+            for (auto* walk = record.innermostWalk; walk != nullptr; walk = walk->outer)
+            {
+                // Walks that began after the listener left are not in the list: they have not called it.
+                const auto called = std::find (hole->calledByWalks.begin(), hole->calledByWalks.end(), walk->number)
+                                    != hole->calledByWalks.end();
+
+                aWalkCalledIt = aWalkCalledIt || called;
+                aWalkPassedItsSlot = aWalkPassedItsSlot || (!called && walk->slot >= hole->slot);
+            }
+
+            if (aWalkPassedItsSlot && !aWalkCalledIt)
+            {
+                // The slot stays empty until the outermost walk ends and closes it.
+                hole->listener = nullptr;
+                hole->calledByWalks.clear();
+                break;
+            }
+
+            record.listeners.set (hole->slot, listener);
+            record.holes.erase (std::next (hole).base());
+            return;
+        }
+
+        record.listeners.add (listener);
+    }
+
+    template <class Record, class Listener>
+    void removeFromList (Record& record, Listener* listener)
+    {
+        if (record.innermostWalk == nullptr)
+        {
+            record.listeners.removeAllInstancesOf (listener);
+            record.listeners.minimiseStorageOverheads();
+            return;
+        }
+
+        for (int i = 0; i < record.listeners.size(); ++i)
+        {
+            if (record.listeners.getUnchecked (i) != listener)
+                continue;
+
+            // An older hole of this listener (it left, joined at the end and left again) only waits to close.
+            for (auto& older : record.holes)
+                if (older.listener == listener)
+                    older.listener = nullptr;
+
+            QkParamsManager::ListenerHole<Listener> hole;
+            hole.slot = i;
+            hole.listener = listener;
+
+            // A walk at this slot or past it has called the listener (or is calling it now).
+            for (auto* walk = record.innermostWalk; walk != nullptr; walk = walk->outer)
+                if (walk->slot >= i)
+                    hole.calledByWalks.push_back (walk->number);
+
+            record.listeners.set (i, nullptr);
+            record.holes.push_back (std::move (hole));
+        }
+    }
+} // namespace
+
+QkParamsManager::QkParamsManager (QkPluginInstance& owner)
+    : processor (owner) {}
 
 QkParamsManager::~QkParamsManager()
 {
@@ -30,21 +135,20 @@ void QkParamsManager::setParamValue (AutomatableParamListener* source, int id, f
 
 void QkParamsManager::storeAndNotify (AutomatableParamListener* source, int id, float value)
 {
-    if (! isAutomatableId (id))
+    if (!isAutomatableId (id))
         return;
 
     auto& record = *automatableParams.getUnchecked (id);
     record.value = value;
 
-    // By index, re-reading the length each step: listeners may register others or re-set this id.
-    // Every listener after the first sees the value stored at the moment it is called.
-    for (int i = 0; i < record.listeners.size(); ++i)
-        record.listeners.getUnchecked (i)->paramValueChanged (source, id, i == 0 ? value : record.value);
+    // Listeners may re-set this id: every listener sees the value stored at the moment it is called.
+    walkListeners (record, [&] (AutomatableParamListener* listener)
+                   { listener->paramValueChanged (source, id, record.value); });
 }
 
 void QkParamsManager::beginParamGesture (AutomatableParamListener* source, int id)
 {
-    if (! isAutomatableId (id))
+    if (!isAutomatableId (id))
         return;
 
     auto& record = *automatableParams.getUnchecked (id);
@@ -52,13 +156,13 @@ void QkParamsManager::beginParamGesture (AutomatableParamListener* source, int i
     if (++record.gestureDepth != 1)
         return;
 
-    for (int i = 0; i < record.listeners.size(); ++i)
-        record.listeners.getUnchecked (i)->paramGestureChanged (source, id, true);
+    walkListeners (record, [&] (AutomatableParamListener* listener)
+                   { listener->paramGestureChanged (source, id, true); });
 }
 
 void QkParamsManager::endParamGesture (AutomatableParamListener* source, int id)
 {
-    if (! isAutomatableId (id))
+    if (!isAutomatableId (id))
         return;
 
     auto& record = *automatableParams.getUnchecked (id);
@@ -66,13 +170,13 @@ void QkParamsManager::endParamGesture (AutomatableParamListener* source, int id)
     if (--record.gestureDepth != 0)
         return;
 
-    for (int i = 0; i < record.listeners.size(); ++i)
-        record.listeners.getUnchecked (i)->paramGestureChanged (source, id, false);
+    walkListeners (record, [&] (AutomatableParamListener* listener)
+                   { listener->paramGestureChanged (source, id, false); });
 }
 
 void QkParamsManager::setNonAutomatableParamValue (NonAutomatableParamListener* source, int id, var value)
 {
-    if (! isNonAutomatableId (id))
+    if (!isNonAutomatableId (id))
         return;
 
     auto& record = *nonAutomatableParams.getUnchecked (id);
@@ -84,35 +188,31 @@ void QkParamsManager::setNonAutomatableParamValue (NonAutomatableParamListener* 
         record.value = value;
     }
 
-    for (int i = 0; i < record.listeners.size(); ++i)
-    {
-        auto* listener = record.listeners.getUnchecked (i);
-
-        if (listener != source)
-            listener->nonAutomatableParamValueChanged (id, var (record.value));
-    }
+    walkListeners (record, [&] (NonAutomatableParamListener* listener)
+                   {
+                       if (listener != source)
+                           listener->nonAutomatableParamValueChanged (id, var (record.value)); });
 }
 
 void QkParamsManager::addParamListener (AutomatableParamListener* listener, int id, ListenerInitState initState)
 {
-    if (! isAutomatableId (id) || listener == nullptr)
+    if (!isAutomatableId (id) || listener == nullptr)
         return;
 
     auto& record = *automatableParams.getUnchecked (id);
-    record.listeners.addIfNotAlreadyThere (listener);
+    addToList (record, listener);
 
     if (initState == sendInitialValue)
         listener->paramValueChanged (nullptr, id, record.value);
 }
 
-void QkParamsManager::addNonAutomatableParamListener (NonAutomatableParamListener* listener, int id,
-                                                      ListenerInitState initState)
+void QkParamsManager::addNonAutomatableParamListener (NonAutomatableParamListener* listener, int id, ListenerInitState initState)
 {
-    if (! isNonAutomatableId (id) || listener == nullptr)
+    if (!isNonAutomatableId (id) || listener == nullptr)
         return;
 
     auto& record = *nonAutomatableParams.getUnchecked (id);
-    record.listeners.addIfNotAlreadyThere (listener);
+    addToList (record, listener);
 
     if (initState == sendInitialValue)
         listener->nonAutomatableParamValueChanged (id, var (record.value));
@@ -120,22 +220,18 @@ void QkParamsManager::addNonAutomatableParamListener (NonAutomatableParamListene
 
 void QkParamsManager::removeParamListener (AutomatableParamListener* listener, int id)
 {
-    if (! isAutomatableId (id))
+    if (!isAutomatableId (id))
         return;
 
-    auto& listeners = automatableParams.getUnchecked (id)->listeners;
-    listeners.removeAllInstancesOf (listener);
-    listeners.minimiseStorageOverheads();
+    removeFromList (*automatableParams.getUnchecked (id), listener);
 }
 
 void QkParamsManager::removeNonAutomatableParamListener (NonAutomatableParamListener* listener, int id)
 {
-    if (! isNonAutomatableId (id))
+    if (!isNonAutomatableId (id))
         return;
 
-    auto& listeners = nonAutomatableParams.getUnchecked (id)->listeners;
-    listeners.removeAllInstancesOf (listener);
-    listeners.minimiseStorageOverheads();
+    removeFromList (*nonAutomatableParams.getUnchecked (id), listener);
 }
 
 float QkParamsManager::getParamValue (int id) const
@@ -145,7 +241,7 @@ float QkParamsManager::getParamValue (int id) const
 
 var QkParamsManager::getNonAutomatableParamValue (int id) const
 {
-    if (! isNonAutomatableId (id))
+    if (!isNonAutomatableId (id))
         return var (-1);
 
     const SpinLock::ScopedLockType lock (nonAutomatableValueLock);

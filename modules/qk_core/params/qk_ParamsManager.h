@@ -11,6 +11,11 @@ class QkPluginInstance;
     automates) and non-automatable parameters (a var per id: device state, settings and GUI state). Every
     change carries its source, the listener that caused it, so a component never hears its own write back.
 
+    Listeners may register and leave during a walk of their id's list (a channel switch moves subscriptions
+    from inside a notification): a listener that leaves is never called again, one that joins is reached
+    by the walks under way, and one that leaves and joins again is called once by each of them: it gets
+    its old place back unless a walk has passed that place without calling it, and then the end of the list.
+
     The base creates no records; a derived class appends them in id order in its constructor and never adds
     or removes one afterwards. An id outside a table is ignored by every operation.
 
@@ -56,7 +61,8 @@ public:
     class ScopedUnmirroredWrite
     {
     public:
-        explicit ScopedUnmirroredWrite (QkParamsManager& m) : manager (m) { ++manager.unmirroredWriteDepth; }
+        explicit ScopedUnmirroredWrite (QkParamsManager& m)
+            : manager (m) { ++manager.unmirroredWriteDepth; }
         ~ScopedUnmirroredWrite() { --manager.unmirroredWriteDepth; }
 
     private:
@@ -66,10 +72,59 @@ public:
 
     bool isUnmirroredWriteActive() const noexcept { return unmirroredWriteDepth > 0; }
 
+    /** While one of these lives, the host parameters already show the values being written: a state read
+        on a host thread showed them there when the call returned, and the model catches up later on the
+        message thread. An adapter then keeps what it holds (which may be a host write made since) and
+        only tells the host. Message thread only. */
+    class ScopedAlreadyShownWrite
+    {
+    public:
+        explicit ScopedAlreadyShownWrite (QkParamsManager& m)
+            : manager (m) { ++manager.alreadyShownWriteDepth; }
+        ~ScopedAlreadyShownWrite() { --manager.alreadyShownWriteDepth; }
+
+    private:
+        QkParamsManager& manager;
+        JUCE_DECLARE_NON_COPYABLE (ScopedAlreadyShownWrite)
+    };
+
+    bool isAlreadyShownWriteActive() const noexcept { return alreadyShownWriteDepth > 0; }
+
+    /** Message thread: applies whatever a host thread handed over for the model (a restored state) and is
+        still waiting. Called before host parameter writes are dispatched, so that a host write made after
+        the hand-over lands after it. */
+    virtual void applyPendingHostState() {}
+
+    /** Tear-down, on the message thread or with the message manager locked: everything the model has
+        scheduled for the message thread (recalls, hand-overs, restores) is dropped. */
+    virtual void cancelPendingMessageThreadWork() {}
+
     enum ListenerInitState
     {
         sendInitialValue = 0,
         noInitialValue = 1
+    };
+
+    /** A walk of one id's listeners under way: it lives on the walker's stack, and the record points to the
+        innermost one. Walks of one id nest strictly (a listener sets the id again), so each links to the
+        walk it runs inside. */
+    struct ListenerWalk
+    {
+        int number = 0; // counts the id's walks: no two walks of an id share a number
+        int slot = 0;   // the slot it is calling or has just called
+        ListenerWalk* outer = nullptr;
+    };
+
+    /** A slot a listener left during a walk: the walk skips it, and the outermost walk closes it when it
+        ends. It remembers which of the walks then under way had already called the listener, so that a
+        listener joining again is called by each walk exactly once. A null listener marks a slot that only
+        waits to be closed. */
+    template <class Listener>
+    struct ListenerHole
+    {
+        int slot = 0;
+        Listener* listener = nullptr;
+        std::vector<int> calledByWalks; // numbers of the walks under way that had called it
     };
 
     struct AutomatableParameter
@@ -85,14 +140,23 @@ public:
         int id = 0;
         float value = 0.0f;
         int gestureDepth = 0;
+
+        ListenerWalk* innermostWalk = nullptr;
+        int walksStarted = 0;
+        std::vector<ListenerHole<AutomatableParamListener>> holes;
     };
 
     struct NonAutomatableParameter
     {
-        explicit NonAutomatableParameter (var initialValue) : value (std::move (initialValue)) {}
+        explicit NonAutomatableParameter (var initialValue)
+            : value (std::move (initialValue)) {}
 
         var value;
         Array<NonAutomatableParamListener*> listeners;
+
+        ListenerWalk* innermostWalk = nullptr;
+        int walksStarted = 0;
+        std::vector<ListenerHole<NonAutomatableParamListener>> holes;
     };
 
     explicit QkParamsManager (QkPluginInstance& owner);
@@ -119,6 +183,9 @@ public:
     /** The record of an automatable id, or nullptr outside the table. */
     AutomatableParameter* getAutomatableParameter (int id) const noexcept { return automatableParams[id]; }
 
+    /** The record of a non-automatable id, or nullptr outside the table. */
+    NonAutomatableParameter* getNonAutomatableParameter (int id) const noexcept { return nonAutomatableParams[id]; }
+
     /** Gesture depth of an id (0 outside the table). */
     int getGestureDepth (int id) const noexcept;
 
@@ -138,6 +205,7 @@ protected:
 private:
     QkPluginInstance& processor;
     int unmirroredWriteDepth = 0;
+    int alreadyShownWriteDepth = 0;
 
     // Guards the non-automatable values against a state writer that copies them on a host thread
     // while the message thread replaces one.

@@ -59,24 +59,48 @@ void QkStereoParameterLinker::paramValueChanged (AutomatableParamListener* sourc
         sendActionMessage (makeMessage (valueChange, partner, value));
 }
 
+int QkStereoParameterLinker::slotOf (int id) const noexcept
+{
+    if (id == firstId)
+        return 0;
+
+    return id == secondId ? 1 : -1;
+}
+
 void QkStereoParameterLinker::paramGestureChanged (AutomatableParamListener* source, int id, bool starting)
 {
-    // Gestures of outside sources are mirrored: the partner shows the same touch as the channel moved.
-    if (source == this || !isLinked() || manager.isUnmirroredWriteActive())
+    if (source == this)
         return;
 
     const auto partner = partnerOf (id);
 
-    if (partner >= 0)
-        sendActionMessage (makeMessage (starting ? gestureBegin : gestureEnd, partner, 0.0f));
+    if (partner < 0)
+        return;
+
+    auto& open = beginsSent[slotOf (partner)];
+
+    // Gestures of outside sources are mirrored: the partner shows the same touch as the channel moved.
+    // A begin that was mirrored has its end mirrored too, whatever the link and the writers do meanwhile,
+    // and an end whose begin was not mirrored (linked in the middle of a gesture) is not.
+    if (starting)
+    {
+        if (!isLinked() || manager.isUnmirroredWriteActive())
+            return;
+
+        ++open;
+        sendActionMessage (makeMessage (gestureBegin, partner, 0.0f));
+        return;
+    }
+
+    if (open == 0)
+        return;
+
+    --open;
+    sendActionMessage (makeMessage (gestureEnd, partner, 0.0f));
 }
 
 void QkStereoParameterLinker::actionListenerCallback (const String& message)
 {
-    // Unlinked between the change and its delivery: the mirror is dropped.
-    if (!isLinked())
-        return;
-
     StringArray fields;
     fields.addTokens (message, "|", "\"");
 
@@ -85,18 +109,41 @@ void QkStereoParameterLinker::actionListenerCallback (const String& message)
 
     const auto kind = fields[0].getIntValue();
     const auto id = fields[1].getIntValue();
+    const auto slot = slotOf (id);
 
+    if (slot < 0)
+        return;
+
+    auto& open = beginsApplied[slot];
+
+    // Unlinked between the change and its delivery: a value or a begin is dropped. An end closes a begin
+    // that was applied, linked or not by now, and only such a one.
     switch (kind)
     {
         case valueChange:
-            manager.setParamValue (this, id, (float) fields[2].getDoubleValue());
+            if (isLinked())
+                manager.setParamValue (this, id, (float) fields[2].getDoubleValue());
+
             break;
+
         case gestureBegin:
-            manager.beginParamGesture (this, id);
+            if (isLinked())
+            {
+                ++open;
+                manager.beginParamGesture (this, id);
+            }
+
             break;
+
         case gestureEnd:
-            manager.endParamGesture (this, id);
+            if (open > 0)
+            {
+                --open;
+                manager.endParamGesture (this, id);
+            }
+
             break;
+
         default:
             break;
     }

@@ -9,7 +9,8 @@ namespace juce
     from the hardware unit stays on its own channel, and nothing is mirrored while a writer that sets both
     channels itself is at work (QkParamsManager::ScopedUnmirroredWrite). The mirror is applied on the
     message thread in a later turn of the message loop, with the linker as the source, so it is never
-    mirrored back. */
+    mirrored back. A gesture begin that was mirrored always gets its mirrored end, even when the link goes
+    off before the gesture ends, so the partner is never left touched in the host. */
 class QkStereoParameterLinker : public ActionListener,
                                 public ActionBroadcaster,
                                 public QkParamsManager::AutomatableParamListener
@@ -21,7 +22,10 @@ public:
     /** Message thread: applies one mirrored change. */
     void actionListenerCallback (const String& message) override;
 
-    /** Called on the thread that changed the model. */
+    using QkParamsManager::AutomatableParamListener::paramGestureChanged;
+    using QkParamsManager::AutomatableParamListener::paramValueChanged;
+
+    /** Called on the message thread, where the model changes. */
     void paramValueChanged (AutomatableParamListener* source, int id, float value) override;
     void paramGestureChanged (AutomatableParamListener* source, int id, bool starting) override;
 
@@ -47,11 +51,19 @@ public:
 private:
     int partnerOf (int id) const noexcept;
 
+    /** 0 for the first id, 1 for the second, -1 for any other. */
+    int slotOf (int id) const noexcept;
+
     QkParamsManager& manager;
     const int linkId;
     const int firstId;
     const int secondId;
     std::atomic<bool> linked{ false };
+
+    // Mirrored gestures still open, per target id (first, second): begins posted whose end is not yet
+    // posted, and begins applied whose end is not yet applied. Message thread only.
+    int beginsSent[2] = {};
+    int beginsApplied[2] = {};
 
     JUCE_DECLARE_NON_COPYABLE (QkStereoParameterLinker)
 };

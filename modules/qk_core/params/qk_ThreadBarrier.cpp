@@ -36,7 +36,7 @@ void ThreadBarierNonAutomatableParameter::setValue (var value)
 
 bool ThreadBarierNonAutomatableParameter::getPendingValue (var& result)
 {
-    if (! isUpdatePending())
+    if (!isUpdatePending())
         return false;
 
     acquire();

@@ -19,6 +19,10 @@ public:
 
     int getId() const noexcept { return id; }
 
+    /** Message thread (or a thread holding the message manager's lock): a value waiting for delivery is
+        dropped. For tear-down. */
+    void cancel() { cancelPendingUpdate(); }
+
     /** Any thread: copies the value waiting for delivery, if one is. */
     bool getPendingValue (var& result);
 
@@ -30,7 +34,7 @@ private:
 
     QkParamsManager& manager;
     const int id;
-    std::atomic<bool> spinFlag { false };
+    std::atomic<bool> spinFlag{ false };
     var pendingValue;
 
     JUCE_DECLARE_NON_COPYABLE (ThreadBarierNonAutomatableParameter)

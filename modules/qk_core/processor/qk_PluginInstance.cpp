@@ -2,7 +2,7 @@ namespace juce
 {
 
 QkPluginInstance::QkPluginInstance (QkParamsManager* manager, const BusesProperties& buses)
-    : AudioProcessor (buses), paramsManagerOwner (manager)
+    : AudioProcessor (buses), paramsManagerOwner (manager), vst3ProcessGuard (std::make_unique<QkVst3ProcessGuard> (*this))
 {
     jassert (manager != nullptr);
 
@@ -25,18 +25,33 @@ QkPluginInstance::QkPluginInstance (QkParamsManager* manager, const BusesPropert
 QkPluginInstance::~QkPluginInstance()
 {
     // Stopped before the manager and, after us, the adapters go.
-    hostWritePoller.stopTimer();
+    beginTeardown();
     paramsManagerOwner.reset();
+}
+
+void QkPluginInstance::beginTeardown()
+{
+    tearingDown.store (true);
+    hostWritePoller.stopTimer();
+    paramsManagerOwner->cancelPendingMessageThreadWork();
+}
+
+int32_t QkPluginInstance::queryIAudioProcessor (const Steinberg::TUID iid, void** obj)
+{
+    return vst3ProcessGuard->query (iid, obj);
 }
 
 void QkPluginInstance::dispatchHostParameterWrites()
 {
+    paramsManagerOwner->applyPendingHostState();
+
     for (auto* adapter : hostParameters)
         adapter->dispatchPendingHostWrite();
 }
 
 //==============================================================================
-QkPluginEditor::QkPluginEditor (AudioProcessor& p) : AudioProcessorEditor (p) {}
+QkPluginEditor::QkPluginEditor (AudioProcessor& p)
+    : AudioProcessorEditor (p) {}
 
 QkPluginEditor::~QkPluginEditor()
 {
@@ -45,7 +60,7 @@ QkPluginEditor::~QkPluginEditor()
 
 void QkPluginEditor::setEditorParamValue (EditorParamListener* source, int id, var newValue)
 {
-    if (! isPositiveAndBelow (id, editorParams.size()))
+    if (!isPositiveAndBelow (id, editorParams.size()))
         return;
 
     auto& param = *editorParams.getUnchecked (id);

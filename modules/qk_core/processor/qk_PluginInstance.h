@@ -3,9 +3,12 @@
 namespace juce
 {
 
+class QkVst3ProcessGuard;
+
 /** Processor base of a Quorvik plug-in. Owns the parameter model and registers the host parameter of every
     automatable id with the host, in id order, so that host index i is automatable id i. */
-class QkPluginInstance : public AudioProcessor
+class QkPluginInstance : public AudioProcessor,
+                         public VST3ClientExtensions
 {
 public:
     /** Takes ownership of the manager. */
@@ -16,6 +19,7 @@ public:
 
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
+    using AudioProcessor::processBlock;
     void processBlock (AudioBuffer<float>&, MidiBuffer&) override {}
 
     double getTailLengthSeconds() const override { return 0.0; }
@@ -37,15 +41,30 @@ public:
 
     QkParamsManager& getParamsManager() const noexcept { return *paramsManagerOwner; }
 
+    /** Any thread, from JUCE's VST3 wrapper: the host's IAudioProcessor is a guard that lets hosts pass more
+        channel buffers than the bus arrangement has (see QkVst3ProcessGuard). */
+    int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override;
+
     /** Message thread: hands every host write that arrived since the last poll to the model.
         Runs from an internal timer; tests may call it directly. */
     void dispatchHostParameterWrites();
+
+    /** Any thread: true once tear-down has begun. From then on no parameter change or gesture is reported
+        to the host: its edit controller may be terminated already. */
+    bool isTearingDown() const noexcept { return tearingDown.load(); }
+
+protected:
+    /** First step of a destructor, on the message thread or with the message manager locked: stops the
+        host write poll, drops what the model has scheduled for the message thread and stops reporting
+        to the host. */
+    void beginTeardown();
 
 private:
     class HostWritePoller : public Timer
     {
     public:
-        explicit HostWritePoller (QkPluginInstance& p) : owner (p) {}
+        explicit HostWritePoller (QkPluginInstance& p)
+            : owner (p) {}
         void timerCallback() override { owner.dispatchHostParameterWrites(); }
 
     private:
@@ -53,8 +72,10 @@ private:
     };
 
     std::unique_ptr<QkParamsManager> paramsManagerOwner;
+    std::unique_ptr<QkVst3ProcessGuard> vst3ProcessGuard;
+    std::atomic<bool> tearingDown{ false };
     Array<QkDawParameter*> hostParameters;
-    HostWritePoller hostWritePoller { *this };
+    HostWritePoller hostWritePoller{ *this };
 
     static constexpr int hostWritePollIntervalMs = 10;
 

@@ -19,7 +19,7 @@ namespace
         int digits = 0, significantIntegerDigits = 0;
         bool pointSeen = false;
 
-        for (auto q = p; ! q.isEmpty(); ++q)
+        for (auto q = p; !q.isEmpty(); ++q)
         {
             const auto c = *q;
 
@@ -27,10 +27,10 @@ namespace
             {
                 ++digits;
 
-                if (! pointSeen && (significantIntegerDigits > 0 || c != '0'))
+                if (!pointSeen && (significantIntegerDigits > 0 || c != '0'))
                     ++significantIntegerDigits;
             }
-            else if (c == '.' && ! pointSeen)
+            else if (c == '.' && !pointSeen)
             {
                 pointSeen = true;
             }
@@ -46,7 +46,7 @@ namespace
         auto reader = operand.getCharPointer();
         const auto value = (float) CharacterFunctions::readDoubleValue (reader);
 
-        if (! reader.isEmpty() || ! std::isfinite (value))
+        if (!reader.isEmpty() || !std::isfinite (value))
             return false;
 
         result = value;
@@ -86,7 +86,7 @@ namespace
     {
         int star = 0, plus = 0, slash = 0, colon = 0, dots = 0, pendingMinus = 0;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
         {
             const auto c = *p;
 
@@ -97,7 +97,9 @@ namespace
             }
             else if (c == '*' || c == '+' || c == '/' || c == ':')
             {
-                auto& count = c == '*' ? star : c == '+' ? plus : c == '/' ? slash : colon;
+                auto& count = c == '*' ? star : c == '+' ? plus
+                                            : c == '/'   ? slash
+                                                         : colon;
 
                 if (count > 0)
                     return false;
@@ -158,7 +160,7 @@ bool isFormattedToNumber (String& text, String unit)
 
     text = text.trim().replaceCharacter (',', '.').removeCharacters (" ");
 
-    if (text.isEmpty() || ! hasValidCharacters (text))
+    if (text.isEmpty() || !hasValidCharacters (text))
         return false;
 
     const auto operatorIndex = findOperator (text);
@@ -167,12 +169,12 @@ bool isFormattedToNumber (String& text, String unit)
     {
         float value = 0.0f;
 
-        if (! readOperand (text, value))
+        if (!readOperand (text, value))
             return false;
 
         value *= multiplier;
 
-        if (! std::isfinite (value))
+        if (!std::isfinite (value))
             return false;
 
         text = String (value);
@@ -181,8 +183,8 @@ bool isFormattedToNumber (String& text, String unit)
 
     float left = 0.0f, right = 0.0f;
 
-    if (! readOperand (text.substring (0, operatorIndex), left)
-        || ! readOperand (text.substring (operatorIndex + 1), right))
+    if (!readOperand (text.substring (0, operatorIndex), left)
+        || !readOperand (text.substring (operatorIndex + 1), right))
         return false;
 
     float result = 0.0f;
@@ -211,7 +213,7 @@ bool isFormattedToNumber (String& text, String unit)
             break;
     }
 
-    if (! std::isfinite (result))
+    if (!std::isfinite (result))
         return false;
 
     text = String (result, 2);

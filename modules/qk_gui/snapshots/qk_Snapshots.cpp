@@ -180,10 +180,22 @@ void QkSnapshotsAnimated::finishClosing()
     snapshots.setBounds (0, -getHeight(), getWidth(), getHeight());
 }
 
+void QkSnapshotsAnimated::startPause (int milliseconds)
+{
+    pauseStart = now();
+    pauseLength = milliseconds;
+    startTimer (jmax (1, milliseconds));
+}
+
 void QkSnapshotsAnimated::setShouldBeOpened (bool open, bool animate)
 {
     if (!animate)
     {
+        // A pause or a slide left running would end later in whichever state it was heading for.
+        stopTimer();
+        reversePending = false;
+        Desktop::getInstance().getAnimator().cancelAnimation (&snapshots, false);
+
         snapshots.setBounds (snapshots.getLocalBounds().withPosition (0, open ? 0 : -snapshots.getHeight()));
         snapshots.setVisible (open);
         state = open ? State::open : State::closed;
@@ -203,7 +215,7 @@ void QkSnapshotsAnimated::setShouldBeOpened (bool open, bool animate)
             {
                 state = State::opening;
                 snapshots.setVisible (true);
-                startTimer (pauseMs);
+                startPause (pauseMs);
             }
             else
             {
@@ -246,7 +258,7 @@ void QkSnapshotsAnimated::setShouldBeOpened (bool open, bool animate)
         state = State::opening;
         snapshots.setVisible (true);
         notifyOpenStateChange();
-        startTimer (pauseMs);
+        startPause (pauseMs);
     }
     else
     {
@@ -257,6 +269,16 @@ void QkSnapshotsAnimated::setShouldBeOpened (bool open, bool animate)
 
 void QkSnapshotsAnimated::timerCallback()
 {
+    // JUCE's timer thread counts the time it had already waited before a timer started against that
+    // timer's first interval, so the first callback can come early: the pause is measured here.
+    const auto waited = (int) (now() - pauseStart);
+
+    if (waited < pauseLength)
+    {
+        startTimer (pauseLength - waited);
+        return;
+    }
+
     stopTimer();
 
     if (state == State::opening)
@@ -301,7 +323,7 @@ void QkSnapshotsAnimated::changeListenerCallback (ChangeBroadcaster* source)
     }
     else if (state == State::closing)
     {
-        startTimer (pauseMs / 2);
+        startPause (pauseMs / 2);
     }
 }
 

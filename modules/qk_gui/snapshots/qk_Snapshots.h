@@ -55,7 +55,7 @@ private:
     Message thread only. */
 class QkSnapshotsAnimated : public Component,
                             public ChangeListener,
-                            private Timer
+                            public Timer
 {
 public:
     enum class State
@@ -73,7 +73,8 @@ public:
     void resized() override;
     void changeListenerCallback (ChangeBroadcaster* source) override;
 
-    /** Shows or hides the grid, sliding it when animate is set. */
+    /** Shows or hides the grid, sliding it when animate is set. Without animate the grid jumps, and a
+        pause or a slide under way is dropped, so that nothing started earlier moves it afterwards. */
     void setShouldBeOpened (bool open, bool animate);
 
     State getState() const noexcept { return state; }
@@ -86,14 +87,23 @@ public:
     int slideDurationMs = 350;
     int pauseMs = 200;
 
+    /** Tests only: the millisecond clock that the pauses are measured on (Time::getMillisecondCounter
+        when empty). */
+    void setClockForTesting (std::function<uint32()> newClock) { clock = std::move (newClock); }
+
 private:
     void timerCallback() override;
+    void startPause (int milliseconds);
+    uint32 now() const { return clock ? clock() : Time::getMillisecondCounter(); }
     void startSlide (bool open, int milliseconds, double startSpeed, double endSpeed);
     void finishClosing();
     void notifyOpenStateChange();
 
     State state = State::open;
     bool reversePending = false;
+    uint32 pauseStart = 0;
+    int pauseLength = 0;
+    std::function<uint32()> clock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QkSnapshotsAnimated)
 };

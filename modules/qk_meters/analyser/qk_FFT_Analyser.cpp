@@ -284,9 +284,10 @@ void QK_FFT_Analyser::takeFrame()
 void QK_FFT_Analyser::vBlankCallback()
 {
     updateSampleRate ((float) processor.sampleRate.load());
-    numBinsToDraw = jmin (fftSizeInUse / 2, numBufferBins);
 
+    // After the frame: a frame of a new size is drawn with that size's bin count, not the previous one's.
     takeFrame();
+    numBinsToDraw = jmin (fftSizeInUse / 2, numBufferBins);
 
     for (int s = 0; s < (int) streamMagnitudes.size(); ++s)
         buildPath (s);

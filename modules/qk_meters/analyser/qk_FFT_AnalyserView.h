@@ -4,12 +4,20 @@ namespace juce
 {
 
 /** Fades the edges of a drawing area into a colour: per edge an optional solid margin band and a linear
-    fade inwards from it. The owner sets sizes and switches directly. */
+    fade inwards from it. The owner sets sizes and switches directly.
+
+    Each fade is drawn once into a picture of its band, and painted from it: a fade from top to bottom as
+    one solid fill per row in the picture's exact colours, anything else as a copy of the picture.
+    Either leaves exactly what the gradient fill would, at a fraction of the renderer's cost for a
+    gradient. A picture is redrawn when its band's size or its colours change. */
 class QK_FFT_GradientMask
 {
 public:
     /** Paints the switched-on edges in the order left, top, right, bottom. */
     void maskChartsEdgesWithGradient (Graphics& g, const Colour& colour);
+
+    /** Frees the pictures of the fades (the next paint draws them anew). */
+    void forgetPictures();
 
     int bottomFade = 80;
     int topFade = 80;
@@ -25,6 +33,31 @@ public:
     bool maskTop = false;
     bool maskLeft = false;
     bool maskRight = false;
+
+private:
+    /** One edge's fade: its band in the drawing area and the gradient, from and to relative to the band. */
+    struct Fade
+    {
+        Rectangle<int> band;
+        Colour from, to;
+        Point<int> fromPoint, toPoint;
+
+        bool operator== (const Fade& other) const noexcept;
+    };
+
+    /** A fade as drawn: its picture, and when the picture is one colour per row, those colours as solid
+        fills that blend exactly as the picture's pixels do. */
+    struct Strip
+    {
+        Fade fade;
+        Image picture;
+        std::vector<Colour> rows;
+    };
+
+    static void buildStrip (Strip& strip, const Fade& fade);
+    void paintFade (Graphics& g, int edge, const Fade& fade);
+
+    std::array<Strip, 4> strips;
 };
 
 //==============================================================================

@@ -137,22 +137,42 @@ void QK_FFT_Ruler::drawLabels (Graphics& g, const std::vector<Label>& labels) co
         g.drawText (label.text, label.box, label.justification, true);
 }
 
+void QK_FFT_Ruler::fillLines (Graphics& g, const std::vector<Line<float>>& lines, float thickness)
+{
+    // Lines of one direction never share a pixel, so one fill of all of them leaves exactly what a fill per
+    // line would, while the renderer builds its scanline table once instead of once per line: for the
+    // full-height frequency lines that table is most of the cost of the grid.
+    Path p;
+
+    for (const auto& line : lines)
+        p.addLineSegment (line, thickness);
+
+    g.fillPath (p);
+}
+
 void QK_FFT_Ruler::drawFrequencyLines (Graphics& g) const
 {
+    std::vector<Line<float>> lines;
+
     for (const auto& p : frequencyPositions())
     {
         const auto x = xForHz (p.hz);
-        g.drawLine (x, 0.0f, x, rulerHeight, lineThickness);
+        lines.emplace_back (x, 0.0f, x, rulerHeight);
     }
+
+    fillLines (g, lines, lineThickness);
 }
 
 void QK_FFT_Ruler::drawRullerOnlyLines (Graphics& g)
 {
     g.setColour (colour);
 
-    for (auto db : dbLineLevels())
-        g.drawLine (0.0f, yForDb (db), rulerWidth, yForDb (db), lineThickness);
+    std::vector<Line<float>> lines;
 
+    for (auto db : dbLineLevels())
+        lines.emplace_back (0.0f, yForDb (db), rulerWidth, yForDb (db));
+
+    fillLines (g, lines, lineThickness);
     drawFrequencyLines (g);
 }
 

@@ -88,6 +88,9 @@ protected:
     void drawLabels (Graphics& g, const std::vector<Label>& labels) const;
     void drawFrequencyLines (Graphics& g) const;
 
+    /** Draws lines that cross no other line of the list, as drawLine would draw each, in one fill. */
+    static void fillLines (Graphics& g, const std::vector<Line<float>>& lines, float thickness);
+
 private:
     JUCE_LEAK_DETECTOR (QK_FFT_Ruler)
 };

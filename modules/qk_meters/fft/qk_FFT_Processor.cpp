@@ -3,23 +3,23 @@ namespace juce
 
 namespace
 {
-constexpr int fallbackResolution = fft2048;
-constexpr int firstBuiltResolution = fft512;
-constexpr int lastBuiltResolution = fft8192;
-constexpr int minFftOrder = 3;
-constexpr int maxFftOrderAllowed = 16;
+    constexpr int fallbackResolution = fft2048;
+    constexpr int firstBuiltResolution = fft512;
+    constexpr int lastBuiltResolution = fft8192;
+    constexpr int minFftOrder = 3;
+    constexpr int maxFftOrderAllowed = 16;
 
-int fftOrderFor (int resolution) noexcept
-{
-    return (isPositiveAndBelow (resolution, QK_FFT_Processor::numResolutions) ? resolution : fallbackResolution) + minFftOrder;
-}
+    int fftOrderFor (int resolution) noexcept
+    {
+        return (isPositiveAndBelow (resolution, QK_FFT_Processor::numResolutions) ? resolution : fallbackResolution) + minFftOrder;
+    }
 
-// The hop must divide the FFT size, so the windows fill up exactly and never run past their end.
-int validOverlap (int overlap) noexcept
-{
-    jassert (overlap == 1 || overlap == 2 || overlap == 4 || overlap == 8);
-    return nextPowerOfTwo (jlimit (1, QK_FFT_SingleProcessor::maxOverlap, overlap));
-}
+    // The hop must divide the FFT size, so the windows fill up exactly and never run past their end.
+    int validOverlap (int overlap) noexcept
+    {
+        jassert (overlap == 1 || overlap == 2 || overlap == 4 || overlap == 8);
+        return nextPowerOfTwo (jlimit (1, QK_FFT_SingleProcessor::maxOverlap, overlap));
+    }
 } // namespace
 
 //==============================================================================
@@ -238,7 +238,7 @@ void QK_FFT_Processor::addBuffer (const AudioBuffer<float>& block) noexcept
     if (cycle.nextStream == 0)
         beginCycle (block);
 
-    if (! cycle.dropped)
+    if (!cycle.dropped)
         writeStream (cycle.nextStream, block);
 
     if (++cycle.nextStream < numStores)
@@ -246,7 +246,7 @@ void QK_FFT_Processor::addBuffer (const AudioBuffer<float>& block) noexcept
 
     cycle.nextStream = 0;
 
-    if (! cycle.dropped)
+    if (!cycle.dropped)
     {
         fifo.finishedWrite (cycle.size1 + cycle.size2);
         wakeWorkerIfWaiting();
@@ -259,7 +259,7 @@ void QK_FFT_Processor::beginCycle (const AudioBuffer<float>& block) noexcept
     cycle.numSamples = cycle.useBlock ? block.getNumSamples() : blockSize;
     cycle.dropped = cycle.numSamples <= 0 || fifo.getFreeSpace() < cycle.numSamples;
 
-    if (! cycle.dropped)
+    if (!cycle.dropped)
     {
         int start2 = 0;
         fifo.prepareToWrite (cycle.numSamples, cycle.start1, cycle.size1, start2, cycle.size2);
@@ -269,7 +269,7 @@ void QK_FFT_Processor::beginCycle (const AudioBuffer<float>& block) noexcept
 void QK_FFT_Processor::writeStream (int stream, const AudioBuffer<float>& block) noexcept
 {
     auto* const* dest = streamChannels[(size_t) stream];
-    const auto copyBlock = cycle.useBlock && ! block.hasBeenCleared();
+    const auto copyBlock = cycle.useBlock && !block.hasBeenCleared();
     const auto available = copyBlock ? jmin (block.getNumSamples(), cycle.numSamples) : 0;
     const auto blockChannels = copyBlock ? block.getNumChannels() : 0;
     const auto* const* source = block.getArrayOfReadPointers();
@@ -299,7 +299,7 @@ void QK_FFT_Processor::setActive (bool on)
 {
     isActive.exchange (on);
 
-    if (! isTimerRunning())
+    if (!isTimerRunning())
         startTimer (1000);
 }
 
@@ -307,7 +307,7 @@ void QK_FFT_Processor::timerCallback()
 {
     if (isActive.load())
     {
-        if (! isThreadRunning())
+        if (!isThreadRunning())
             startThread();
     }
     else if (isThreadRunning())
@@ -326,8 +326,8 @@ void QK_FFT_Processor::run()
     // Decaying tails must not push the window and the transform onto the slow denormal path.
     const ScopedNoDenormals noDenormals;
 
-    while (! threadShouldExit())
-        if (! processPendingHop())
+    while (!threadShouldExit())
+        if (!processPendingHop())
             waitForData();
 }
 
@@ -338,7 +338,7 @@ void QK_FFT_Processor::waitForData()
 
     wakeThreshold.store (wanted);
 
-    if (fifo.getNumReady() < wanted && ! threadShouldExit())
+    if (fifo.getNumReady() < wanted && !threadShouldExit())
         dataReady.wait (10);
 
     wakeThreshold.store (0);
@@ -409,7 +409,7 @@ int QK_FFT_Processor::takeNewFrame (float* const* destinations, int numDestinati
 
     auto* object = currentProcessor.load (std::memory_order_acquire);
 
-    if (object == nullptr || ! object->newData.exchange (false, std::memory_order_acq_rel))
+    if (object == nullptr || !object->newData.exchange (false, std::memory_order_acq_rel))
         return 0;
 
     const auto numBins = jlimit (0, object->getFftSize() / 2, maxBins);

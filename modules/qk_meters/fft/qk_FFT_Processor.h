@@ -73,7 +73,7 @@ public:
     const AudioBuffer<float>& getMagnitudes (int stream) const { return fftBuffers[(size_t) stream]; }
 
     /** Set by the worker after a complete pass; taken by the frame reader. */
-    std::atomic<bool> newData { false };
+    std::atomic<bool> newData{ false };
 
 private:
     int completedSlot() const noexcept;
@@ -86,7 +86,7 @@ private:
     std::array<std::vector<AudioBuffer<float>>, maxOverlap> slotBuffers;
     std::vector<AudioBuffer<float>> fftBuffers;
     const int hopSize;
-    std::array<int, maxOverlap> slotPositions {};
+    std::array<int, maxOverlap> slotPositions{};
     int numChannels = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QK_FFT_SingleProcessor)
@@ -142,19 +142,23 @@ public:
         waiting. Returns false when no hop was waiting. Worker thread; tests call it with the worker stopped. */
     bool processPendingHop();
 
+    /** Held by every pass and by takeNewFrame. A caller on another thread that holds it keeps the worker
+        between two passes, so a waiting frame cannot be replaced or switched away before it is read. */
+    const CriticalSection& getPassLock() const noexcept { return passLock; }
+
     /** Frames waiting in the FIFO. */
     int getNumReady() const noexcept { return fifo.getNumReady(); }
 
     //==============================================================================
     // Read by the analyser display.
-    std::atomic<bool> isActive { false };
-    std::atomic<QK_FFT_SingleProcessor*> currentProcessor { nullptr };
+    std::atomic<bool> isActive{ false };
+    std::atomic<QK_FFT_SingleProcessor*> currentProcessor{ nullptr };
     int numStreams = 0;
     FFT_OverlapOrder overlapOrder = overlap2;
     int maxFftOrder = 2;
     int maxFftSize = 0;
-    std::atomic<int> requestedResolution { fft2048 };
-    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> requestedResolution{ fft2048 };
+    std::atomic<double> sampleRate{ 44100.0 };
 
 private:
     void run() override;
@@ -171,8 +175,8 @@ private:
     int lastStreamCount = 0;
     int lastOverlapOrder = 1;
     QkWakeEvent dataReady;
-    std::atomic<int> wakeThreshold { 0 };
-    AbstractFifo fifo { fifoSize };
+    std::atomic<int> wakeThreshold{ 0 };
+    AbstractFifo fifo{ fifoSize };
     std::vector<AudioBuffer<float>> streamBuffers;
     std::vector<float* const*> streamChannels;
     FFT_Resolution defaultResolution = fft2048;

@@ -3,11 +3,11 @@ namespace juce
 
 namespace
 {
-// Nearest integer, halves to even.
-int roundHalfEven (double value) noexcept
-{
-    return (int) std::nearbyint (value);
-}
+    // Nearest integer, halves to even.
+    int roundHalfEven (double value) noexcept
+    {
+        return (int) std::nearbyint (value);
+    }
 } // namespace
 
 QK_RmsProcessor::QK_RmsProcessor() = default;

@@ -40,7 +40,7 @@ private:
     int numChannels = 0;
     int blockSize = 0;
     int hopLength = 0;
-    AbstractFifo ringFifo { 1 };
+    AbstractFifo ringFifo{ 1 };
     int windowLength = 0;
     std::vector<AudioBuffer<float>> windowSlots;
     std::vector<int> windowPositions;

@@ -15,7 +15,8 @@ struct QkWakeEvent::Pimpl
     sem_t semaphore;
 };
 
-QkWakeEvent::QkWakeEvent() : pimpl (std::make_unique<Pimpl>()) {}
+QkWakeEvent::QkWakeEvent()
+    : pimpl (std::make_unique<Pimpl>()) {}
 QkWakeEvent::~QkWakeEvent() = default;
 
 void QkWakeEvent::signal() const noexcept
@@ -25,7 +26,7 @@ void QkWakeEvent::signal() const noexcept
 
 bool QkWakeEvent::wait (int timeoutMilliseconds) const noexcept
 {
-    timespec deadline {};
+    timespec deadline{};
     clock_gettime (CLOCK_MONOTONIC, &deadline);
     const auto nanoseconds = (long long) deadline.tv_nsec + (long long) jmax (0, timeoutMilliseconds) * 1000000LL;
     deadline.tv_sec += (time_t) (nanoseconds / 1000000000LL);

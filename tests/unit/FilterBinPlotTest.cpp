@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "analyser/ZveqFilterSpectralPlot.h"
+#include "analyser/ZveqFilterBinPlot.h"
 #include "plugin/Main.h"
 #include "support/NetworkTestSupport.h"
 

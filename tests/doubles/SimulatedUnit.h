@@ -1,6 +1,7 @@
 #pragma once
 
-#include "HidBridgeShared.h"
+#include "SimulatedHid.h"
+#include "hardware/HidBridgeShared.h"
 
 /** An in-memory hardware unit for tests and benchmarks: its report carries a serial number, power counter,
     uptime, firmware, revision, both channel blocks, the flags byte and four levels. It applies a reply the
@@ -36,5 +37,5 @@ protected:
     void applyOutputReport (std::vector<juce::uint8>& image, const juce::uint8* data, int length) override;
 
 private:
-    std::atomic<int> settingsReplies { 0 }, keepAlives { 0 };
+    std::atomic<int> settingsReplies{ 0 }, keepAlives{ 0 };
 };

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <qk_core/qk_core.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace juce
 {
 
@@ -20,6 +26,11 @@ public:
     void setRefusingReplies (bool shouldRefuse);
     /** Output reports take effect this long after they arrived. */
     void setReplyDelayMs (int delayMs);
+    /** While on, a write of an output report does not return (the writer, the HID thread, waits), as with a
+        unit whose endpoint stalls. */
+    void setStallingWrites (bool shouldStall);
+    /** True while a write is held by setStallingWrites. */
+    bool isWriteStalled() const;
     /** The sizes the unit declares; set them before attaching. */
     void setReportSizes (int inputSize, int outputSize);
     /** The length of the input reports it actually sends (normally its declared input size). */
@@ -75,6 +86,7 @@ private:
     int periodMs = 20;
     int replyDelayMs = 0;
     bool silent = false, refusing = false, isOpenNow = false;
+    std::atomic<bool> stallingWrites{ false }, writeStalled{ false };
     int numOpens = 0, numOpenAttempts = 0, numSent = 0;
     int64 nextReportTime = 0;
 

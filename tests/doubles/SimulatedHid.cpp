@@ -1,8 +1,12 @@
+#include "SimulatedHid.h"
+
+#include <algorithm>
+
 namespace juce
 {
 
 SimulatedHidUnit::SimulatedHidUnit (int reportSize)
-    : report ((size_t) jmax (1, reportSize), 0), sizes { reportSize, reportSize }, sentLength (reportSize)
+    : report ((size_t) jmax (1, reportSize), 0), sizes{ reportSize, reportSize }, sentLength (reportSize)
 {
 }
 
@@ -161,7 +165,7 @@ bool SimulatedHidUnit::takeDueReport (int64 now, uint8* destination, int capacit
 {
     const ScopedLock sl (lock);
 
-    if (! isOpenNow || now < nextReportTime)
+    if (!isOpenNow || now < nextReportTime)
         return false;
 
     // A late slice sends one report, not a burst of the ones it missed.
@@ -180,11 +184,28 @@ bool SimulatedHidUnit::takeDueReport (int64 now, uint8* destination, int capacit
     return true;
 }
 
+void SimulatedHidUnit::setStallingWrites (bool shouldStall)
+{
+    stallingWrites.store (shouldStall);
+}
+
+bool SimulatedHidUnit::isWriteStalled() const
+{
+    return writeStalled.load();
+}
+
 void SimulatedHidUnit::receive (const uint8* data, int length, int64 now)
 {
+    while (stallingWrites.load())
+    {
+        writeStalled.store (true);
+        Thread::sleep (1);
+    }
+
+    writeStalled.store (false);
     const ScopedLock sl (lock);
 
-    ReceivedReport r { now, std::vector<uint8> (data, data + length) };
+    ReceivedReport r{ now, std::vector<uint8> (data, data + length) };
     received.push_back (r);
 
     if (refusing)
@@ -200,7 +221,7 @@ void SimulatedHidUnit::applyDueReplies (int64 now)
 {
     const ScopedLock sl (lock);
 
-    while (! delayedReplies.empty() && delayedReplies.front().timeMs + replyDelayMs <= now)
+    while (!delayedReplies.empty() && delayedReplies.front().timeMs + replyDelayMs <= now)
     {
         const auto r = std::move (delayedReplies.front());
         delayedReplies.erase (delayedReplies.begin());
@@ -212,7 +233,8 @@ void SimulatedHidUnit::applyDueReplies (int64 now)
 class SimulatedHidBus::Backend final : public HidBackend
 {
 public:
-    explicit Backend (std::shared_ptr<SimulatedHidBus> b) : bus (std::move (b))
+    explicit Backend (std::shared_ptr<SimulatedHidBus> b)
+        : bus (std::move (b))
     {
         const ScopedLock sl (bus->lock);
         bus->backends.push_back (this);
@@ -272,7 +294,7 @@ public:
     ReportSizes getReportSizes (DeviceId id) override
     {
         auto* d = find (id);
-        return d != nullptr ? d->unit->getReportSizes() : ReportSizes {};
+        return d != nullptr ? d->unit->getReportSizes() : ReportSizes{};
     }
 
     void setInputReportContext (DeviceId id, void* context) override
@@ -299,7 +321,7 @@ public:
         if (wakeAt > now)
             wakeEvent.wait ((int) (wakeAt - now));
 
-        if (! started)
+        if (!started)
             return;
 
         syncAttachments();
@@ -352,9 +374,10 @@ private:
         for (size_t i = known.size(); i-- > 0;)
         {
             const auto id = known[i].id;
-            const bool stillThere = std::any_of (current.begin(), current.end(), [id] (auto& a) { return a.id == id; });
+            const bool stillThere = std::any_of (current.begin(), current.end(), [id] (auto& a)
+                                                 { return a.id == id; });
 
-            if (! stillThere)
+            if (!stillThere)
             {
                 known[i].unit->close();
                 known.erase (known.begin() + (long) i);
@@ -378,7 +401,7 @@ private:
     bool started = false;
     std::vector<Known> known;
     WaitableEvent wakeEvent;
-    uint8 buffer[4096] {};
+    uint8 buffer[4096]{};
 };
 
 //==============================================================================
@@ -399,8 +422,8 @@ void SimulatedHidBus::detach (const std::shared_ptr<SimulatedHidUnit>& unit)
 {
     {
         const ScopedLock sl (lock);
-        attachments.erase (std::remove_if (attachments.begin(), attachments.end(),
-                                           [&unit] (auto& a) { return a.unit == unit; }),
+        attachments.erase (std::remove_if (attachments.begin(), attachments.end(), [&unit] (auto& a)
+                                           { return a.unit == unit; }),
                            attachments.end());
     }
 

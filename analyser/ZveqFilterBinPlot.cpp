@@ -1,4 +1,4 @@
-#include "ZveqFilterSpectralPlot.h"
+#include "ZveqFilterBinPlot.h"
 
 #include <algorithm>
 #include <cmath>

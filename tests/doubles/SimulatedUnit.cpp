@@ -2,7 +2,8 @@
 
 using namespace ParamData;
 
-ZVEqSimulatedUnit::ZVEqSimulatedUnit (juce::uint32 serial) : juce::SimulatedHidUnit (HidFrame::size)
+ZVEqSimulatedUnit::ZVEqSimulatedUnit (juce::uint32 serial)
+    : juce::SimulatedHidUnit (HidFrame::size)
 {
     setSerialNumber (serial);
     setPowerCounter (1);
@@ -21,10 +22,9 @@ ZVEqSimulatedUnit::ZVEqSimulatedUnit (juce::uint32 serial) : juce::SimulatedHidU
 void ZVEqSimulatedUnit::setSerialNumber (juce::uint32 serial)
 {
     updateReport ([serial] (juce::uint8* r, int)
-    {
+                  {
         for (int i = 0; i < 4; ++i)
-            r[HidFrame::serialNumber + i] = (juce::uint8) (serial >> (8 * (3 - i)));
-    });
+            r[HidFrame::serialNumber + i] = (juce::uint8) (serial >> (8 * (3 - i))); });
 }
 
 void ZVEqSimulatedUnit::setPowerCounter (int count)
@@ -58,7 +58,8 @@ void ZVEqSimulatedUnit::turnControl (int id, float modelValue)
 void ZVEqSimulatedUnit::setFieldValue (int id, int fieldValue)
 {
     const auto write = HidBridgeShared::getLambdaUpdateFrame (id);
-    updateReport ([&] (juce::uint8* r, int) { write (reinterpret_cast<char*> (r), fieldValue); });
+    updateReport ([&] (juce::uint8* r, int)
+                  { write (reinterpret_cast<char*> (r), fieldValue); });
 }
 
 int ZVEqSimulatedUnit::getFieldValue (int id) const
@@ -75,16 +76,14 @@ float ZVEqSimulatedUnit::getModelValue (int id) const
 void ZVEqSimulatedUnit::setFlagBits (int mask, bool on)
 {
     updateReport ([mask, on] (juce::uint8* r, int)
-    {
-        r[HidFrame::flags] = (juce::uint8) (on ? (r[HidFrame::flags] | mask) : (r[HidFrame::flags] & ~mask));
-    });
+                  { r[HidFrame::flags] = (juce::uint8) (on ? (r[HidFrame::flags] | mask) : (r[HidFrame::flags] & ~mask)); });
 }
 
 void ZVEqSimulatedUnit::setLevel (int index, float dB)
 {
     static constexpr int offsets[] = { HidFrame::inLevel[0], HidFrame::inLevel[1], HidFrame::outLevel[0], HidFrame::outLevel[1] };
 
-    if (! juce::isPositiveAndBelow (index, 4))
+    if (!juce::isPositiveAndBelow (index, 4))
         return;
 
     const auto tenths = (juce::uint16) (juce::int16) juce::roundToInt (dB * 10.0f);
@@ -100,7 +99,8 @@ void ZVEqSimulatedUnit::applyOutputReport (std::vector<juce::uint8>& image, cons
     if (length != HidFrame::size || (int) image.size() < HidFrame::size)
         return;
 
-    if (std::all_of (data, data + length, [] (juce::uint8 b) { return b == 0; }))
+    if (std::all_of (data, data + length, [] (juce::uint8 b)
+                     { return b == 0; }))
     {
         ++keepAlives;
         return;

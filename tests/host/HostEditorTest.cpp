@@ -1,0 +1,100 @@
+#include "PluginHost.h"
+
+#include <dlfcn.h>
+
+namespace
+{
+/** A host installs its own X error handler; without one, Xlib's default ends the process on the first
+    error, and on a bare Xvfb (no window manager) the plug-in's window-state queries raise BadAtom. */
+void ignoreXErrorsAsAHostDoes()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+        if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*)
+                 { return 0; });
+}
+
+/** The host state with some of the plug-in's saved settings replaced (by their names). */
+juce::MemoryBlock withSettings (const juce::MemoryBlock& hostBlob, std::initializer_list<std::pair<const char*, juce::var>> settings)
+{
+    juce::MemoryBlock stream;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            stream.fromBase64Encoding (component->getAllSubText());
+
+    auto tree = juce::ValueTree::readFromData (stream.getData(), stream.getSize());
+    auto saved = tree.getChildWithName ("SETTINGS");
+    int replaced = 0;
+
+    for (const auto& [name, value] : settings)
+        for (auto setting : saved)
+            if (setting["NAME"].toString() == name)
+            {
+                setting.setProperty ("VALUE", value, nullptr);
+                ++replaced;
+            }
+
+    EXPECT_EQ (replaced, (int) settings.size());
+
+    juce::MemoryOutputStream bytes;
+    tree.writeToStream (bytes);
+
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (bytes.getMemoryBlock().toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (state, blob);
+    return blob;
+}
+
+juce::Rectangle<int> openAndCloseInAWindow (qkhost::PluginHost& host)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (host->createEditorIfNeeded());
+
+    if (editor == nullptr)
+        return {};
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    host.run (40);
+    const auto bounds = editor->getLocalBounds();
+    editor.reset();
+    host.run (10);
+    return bounds;
+}
+} // namespace
+
+TEST (HostEditor, OpensInAWindowAgainAndAgainAndAtTheSavedSize)
+{
+    ignoreXErrorsAsAHostDoes();
+    qkhost::PluginHost host;
+    ASSERT_TRUE (host);
+
+    for (int round = 0; round < 20; ++round)
+        ASSERT_EQ (openAndCloseInAWindow (host), juce::Rectangle<int> (1332, 222)) << round;
+
+    juce::MemoryBlock saved;
+    host->getStateInformation (saved);
+    const auto blob = withSettings (saved, { { "SCALE FACTOR", 1.5 }, { "DOUBLE WINDOW", true } });
+    host->setStateInformation (blob.getData(), (int) blob.getSize());
+    host.run (200);
+
+    EXPECT_EQ (openAndCloseInAWindow (host), juce::Rectangle<int> (1998, 630));
+}
+
+// Another plug-in built on the same framework, loaded into the same host, must never bind to our copy of
+// it (nor we to its), or the two would share one image cache and one set of singletons.
+TEST (HostEditor, TheBundleExportsNoFrameworkSymbol)
+{
+    const auto binaries = juce::File (QK_VST3_BUNDLE).findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_EQ (binaries.size(), 1);
+
+    juce::ChildProcess nm;
+    ASSERT_TRUE (nm.start (juce::StringArray{ "nm", "-DC", binaries[0].getFullPathName() }));
+    const auto symbols = nm.readAllProcessOutput();
+    ASSERT_TRUE (symbols.contains ("GetPluginFactory"));
+    EXPECT_FALSE (symbols.contains ("juce::")) << symbols.substring (0, 2000);
+}

@@ -1,0 +1,218 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+
+#include <dlfcn.h>
+
+namespace qkhost
+{
+/** The host's context as a plug-in sees it: a name, and no objects of its own to lend. Lives as long as the
+    test that made it. */
+class RawHostContext : public Steinberg::Vst::IHostApplication
+{
+public:
+    Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override
+    {
+        const juce::String ours ("qk host tests");
+        ours.copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name), 128 * sizeof (Steinberg::Vst::TChar));
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID, Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNotImplemented;
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::Vst::IHostApplication::iid))
+        {
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+/** The bundle driven through the bare VST3 interfaces, for the orders and buffers a host may use that
+    JUCE's own hosting never produces (its teardown order, its buffer layouts). */
+class RawVst3Module
+{
+public:
+    RawVst3Module()
+    {
+        const auto binary = juce::File (QK_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux").findChildFiles (juce::File::findFiles, false, "*.so");
+
+        if (binary.isEmpty())
+            return;
+
+        handle = ::dlopen (binary[0].getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+
+        if (handle == nullptr)
+            return;
+
+        using Entry = bool (*) (void*);
+        using GetFactory = Steinberg::IPluginFactory* (*) ();
+        auto entry = reinterpret_cast<Entry> (::dlsym (handle, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<GetFactory> (::dlsym (handle, "GetPluginFactory"));
+
+        if (entry == nullptr || getFactory == nullptr || !entry (handle))
+            return;
+
+        entered = true;
+        factory = getFactory();
+
+        if (factory == nullptr)
+            return;
+
+        for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            Steinberg::PClassInfo info;
+
+            if (factory->getClassInfo (i, &info) == Steinberg::kResultOk
+                && juce::String (info.category) == kVstAudioEffectClass)
+            {
+                std::memcpy (componentClass, info.cid, sizeof (Steinberg::TUID));
+                found = true;
+            }
+        }
+    }
+
+    ~RawVst3Module()
+    {
+        if (factory != nullptr)
+            factory->release();
+
+        if (entered)
+            if (auto exitModule = reinterpret_cast<bool (*)()> (::dlsym (handle, "ModuleExit")))
+                exitModule();
+
+        if (handle != nullptr)
+            ::dlclose (handle);
+    }
+
+    explicit operator bool() const { return found; }
+
+    Steinberg::IPluginFactory* factory = nullptr;
+    Steinberg::TUID componentClass{};
+
+private:
+    void* handle = nullptr;
+    bool entered = false, found = false;
+};
+
+/** One instance as a VST3 host holds it: a component and its edit controller, initialised and connected.
+    The test decides when each is terminated and released. */
+struct RawVst3Instance
+{
+    RawVst3Instance (RawVst3Module& module, Steinberg::FUnknown* hostContext)
+    {
+        using namespace Steinberg;
+
+        if (module.factory->createInstance (module.componentClass, Vst::IComponent::iid, (void**) &component) != kResultOk
+            || component == nullptr || component->initialize (hostContext) != kResultOk)
+            return;
+
+        component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor);
+
+        TUID controllerClass;
+
+        if (component->getControllerClassId (controllerClass) != kResultOk
+            || module.factory->createInstance (controllerClass, Vst::IEditController::iid, (void**) &controller) != kResultOk
+            || controller == nullptr || controller->initialize (hostContext) != kResultOk)
+            return;
+
+        component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentConnection);
+        controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerConnection);
+
+        if (componentConnection != nullptr && controllerConnection != nullptr)
+        {
+            componentConnection->connect (controllerConnection);
+            controllerConnection->connect (componentConnection);
+        }
+
+        ready = processor != nullptr;
+    }
+
+    /** The usual order: disconnect, terminate the controller, then the component, and release both. */
+    ~RawVst3Instance()
+    {
+        terminateController();
+        releaseComponent();
+    }
+
+    void terminateController()
+    {
+        if (componentConnection != nullptr && controllerConnection != nullptr)
+        {
+            componentConnection->disconnect (controllerConnection);
+            controllerConnection->disconnect (componentConnection);
+        }
+
+        for (auto** p : { &componentConnection, &controllerConnection })
+            if (*p != nullptr)
+                std::exchange (*p, nullptr)->release();
+
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            std::exchange (controller, nullptr)->release();
+        }
+    }
+
+    void releaseComponent()
+    {
+        if (processor != nullptr)
+            std::exchange (processor, nullptr)->release();
+
+        if (component != nullptr)
+        {
+            component->terminate();
+            std::exchange (component, nullptr)->release();
+        }
+    }
+
+    /** The component's state, as a host saves it. */
+    juce::MemoryBlock getState() const
+    {
+        Steinberg::MemoryStream stream;
+        component->getState (&stream);
+        return { stream.getData(), (size_t) stream.getSize() };
+    }
+
+    /** Restores a saved state as a host does: the component reads it, then the controller (when there is one
+        and alsoController is set) is given the same stream. */
+    void setState (const juce::MemoryBlock& state, bool alsoController = true) const
+    {
+        Steinberg::MemoryStream stream;
+        Steinberg::int32 written = 0;
+        stream.write (const_cast<void*> (state.getData()), (Steinberg::int32) state.getSize(), &written);
+        stream.seek (0, Steinberg::IBStream::kIBSeekSet, nullptr);
+        component->setState (&stream);
+
+        if (alsoController && controller != nullptr)
+        {
+            stream.seek (0, Steinberg::IBStream::kIBSeekSet, nullptr);
+            controller->setComponentState (&stream);
+        }
+    }
+
+    bool ready = false;
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
+    Steinberg::Vst::IConnectionPoint* componentConnection = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerConnection = nullptr;
+};
+} // namespace qkhost

@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include "analyser/ZveqFilterBinPlot.h"
+#include "chart/ChartHandle.h"
+#include "chart/ChartPanel.h"
+#include "chart/ChartTextBox.h"
+#include "chart/DigitalPartGraphNodes.h"
+#include "chart/PassivePartGraphNodes.h"
+#include "controls/GuiTheme.h"
+#include "editor/PluginEditor.h"
+#include "plugin/Main.h"
+#include "support/GoldenImage.h"
+#include "support/MessagePump.h"
+#include "support/MouseEvents.h"
+#include "support/ScreenGrab.h"
+
+#include <functional>
+
+using namespace ParamData;
+
+namespace
+{
+using Editor = ZVEqAudioProcessorEditor;
+
+class EditorChartWiring : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        editor.reset (static_cast<Editor*> (processor.createEditor()));
+        panel = dynamic_cast<ChartPanel*> (editor->getChartView().getChartPanel());
+        ASSERT_NE (panel, nullptr);
+    }
+
+    ZVEqPluginInstance processor;
+    std::unique_ptr<Editor> editor;
+    ChartPanel* panel = nullptr;
+};
+
+struct Band
+{
+    const char* name;
+    std::function<bool (XZVE_GraphPartNode*)> isRightKind;
+    juce::Colour colour;
+    int leftId, rightId;
+};
+
+template <class Node>
+std::function<bool (XZVE_GraphPartNode*)> is()
+{
+    return [] (XZVE_GraphPartNode* n)
+    { return dynamic_cast<Node*> (n) != nullptr; };
+}
+} // namespace
+
+TEST_F (EditorChartWiring, TheChartTreeHoldsBothChannelsBandsInOrderWithTheirColoursAndHandles)
+{
+    const Band bands[] = {
+        { "lo boost", is<LoBoostPartGraphNode>(), GuiTheme::filterLoBColour, 4, 256 },
+        { "lo cut", is<LoCutPartGraphNode>(), GuiTheme::filterLoCColour, 8, 512 },
+        { "hi boost", is<HiBoostPartGraphNode>(), GuiTheme::filterHiBColour, 16, 1024 },
+        { "hi cut", is<HiCutPartGraphNode>(), GuiTheme::filterHicColour, 32, 2048 },
+        { "hpf", is<HpfPartGraphNode>(), GuiTheme::filterHpfColour, 1, 64 },
+        { "lpf", is<LpfPartGraphNode>(), GuiTheme::filterLpfColour, 2, 128 },
+    };
+
+    auto& root = panel->graphRoot;
+    EXPECT_EQ (root.chartFreqRange, juce::Range<float> (10.0f, 35000.0f));
+    EXPECT_EQ (root.chartGainRange, juce::Range<float> (-20.0f, 20.0f));
+    bool clicksOnRoot = true, clicksOnChildren = true;
+    root.getInterceptsMouseClicks (clicksOnRoot, clicksOnChildren);
+    EXPECT_FALSE (clicksOnRoot || clicksOnChildren);
+
+    ASSERT_EQ (root.children.size(), 1u);
+    auto* channelSwitch = dynamic_cast<ChannelSwitchGraphNode*> (root.children[0].get());
+    ASSERT_NE (channelSwitch, nullptr);
+    ASSERT_EQ (channelSwitch->children.size(), 2u);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto* channelNode = dynamic_cast<ChannelGraphNode*> (channelSwitch->children[(size_t) channel].get());
+        ASSERT_NE (channelNode, nullptr);
+        ASSERT_EQ (channelNode->children.size(), std::size (bands));
+
+        for (size_t i = 0; i < std::size (bands); ++i)
+        {
+            const auto& band = bands[i];
+            SCOPED_TRACE (std::string (band.name) + " of channel " + std::to_string (channel));
+            auto* part = dynamic_cast<XZVE_GraphPartNode*> (channelNode->children[i].get());
+            ASSERT_NE (part, nullptr);
+            EXPECT_TRUE (band.isRightKind (part));
+            EXPECT_EQ (part->colour, band.colour);
+
+            const auto id = channel == 0 ? band.leftId : band.rightId;
+            EXPECT_EQ ((int) part->bandId, id);
+            ASSERT_NE (part->handle, nullptr);
+            EXPECT_EQ ((int) part->handle->handleId, id);
+            ASSERT_NE (part->handle->valueBox, nullptr);
+            EXPECT_EQ (part->handle->valueBox->getParentComponent(), &root);
+            EXPECT_EQ (part->chartFreqRange, juce::Range<float> (10.0f, 35000.0f));
+            EXPECT_EQ (part->chartGainRange, juce::Range<float> (-20.0f, 20.0f));
+        }
+    }
+}
+
+TEST_F (EditorChartWiring, TheChartLiesOverTheAnalyserAndFollowsItsVisibility)
+{
+    auto& chartView = editor->getChartView();
+    auto& analyserView = chartView.getAnalyserView();
+
+    EXPECT_GT (chartView.getIndexOfChildComponent (panel), chartView.getIndexOfChildComponent (&analyserView));
+
+    for (const bool on : { true, false, true })
+    {
+        processor.paramsManager->setNonAutomatableParamValue (nullptr, ANALYSER_ON_OFF, on);
+        EXPECT_EQ (chartView.isVisible(), on);
+        EXPECT_EQ (panel->isVisible(), on);
+    }
+
+    EXPECT_EQ (panel->getBounds(), chartView.getLocalBounds());
+    EXPECT_EQ (panel->graphRoot.getBounds(), chartView.getLocalBounds());
+}
+
+TEST_F (EditorChartWiring, TheAnalyserCarriesTheChartsStyle)
+{
+    auto& view = editor->getChartView().getAnalyserView();
+    auto& analyser = view.getAnalyser();
+    auto* ruler = dynamic_cast<ZveqFftAnalyserView::CustomRuller*> (&view.getRuler());
+    ASSERT_NE (ruler, nullptr);
+
+    EXPECT_EQ (view.drawMode, 2);
+    EXPECT_EQ (ruler->minHz, 10.0f);
+    EXPECT_EQ (ruler->maxHz, 35000.0f);
+    EXPECT_EQ (analyser.minHz, 10.0f);
+    EXPECT_EQ (analyser.maxHz, 35000.0f);
+    EXPECT_EQ (view.backgroundColour, juce::Colour (0xFF0F0A0F));
+    EXPECT_EQ (ruler->colour, juce::Colour (0xFF575757));
+
+    const auto in = (size_t) processor.inputStreamId;
+    const auto out = (size_t) processor.outputStreamId;
+    ASSERT_LT (std::max (in, out), analyser.strokeColours.size());
+    EXPECT_EQ (analyser.strokeColours[in], juce::Colour (0xC85A5A5A));
+    EXPECT_EQ (analyser.fillColours[in], juce::Colour (0x643C323C));
+    EXPECT_EQ (analyser.strokeColours[out], juce::Colour (0xFF969696));
+    EXPECT_EQ (analyser.fillColours[out], juce::Colour (0x645A505A));
+    EXPECT_EQ (analyser.streamModes.at (out), 0);
+
+    // The plot's table has the size of the frames the analyser reads it with, at the analyser's rate once
+    // it knows one and at 44100 Hz before.
+    auto* plot = dynamic_cast<ZveqFilterSpectralPlot*> (analyser.getFilterSpectralPlot());
+    ASSERT_NE (plot, nullptr);
+    EXPECT_EQ (plot->getFFTSize(), analyser.getFftSizeInUse());
+    EXPECT_EQ (plot->getSampleRate(), analyser.sampleRate > 0.0f ? (double) analyser.sampleRate : 44100.0);
+}
+
+TEST (EditorSources, NoPlaceholderIsLeftInTheWindowsSources)
+{
+    const auto sourceRoot = juce::File (QK_TEST_DATA_DIR).getParentDirectory().getParentDirectory();
+
+    for (const auto* folder : { "editor", "analyser", "chart" })
+    {
+        const auto dir = sourceRoot.getChildFile (folder);
+        ASSERT_TRUE (dir.isDirectory()) << folder;
+
+        for (const auto& file : dir.findChildFiles (juce::File::findFiles, false))
+            EXPECT_FALSE (file.loadFileAsString().containsIgnoreCase ("placeholder")) << file.getFullPathName();
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** An editor whose analyser shows a fixed spectrum: the engine is prepared but never fed, so nothing but
+    the written magnitudes reaches the curves. */
+class EditorRender : public ::testing::Test
+{
+protected:
+    EditorRender() { processor.prepareToPlay (48000.0, 512); }
+
+    ~EditorRender() override
+    {
+        editor.reset();
+        processor.fftProcessor.stopThread (2000);
+        processor.releaseResources();
+    }
+
+    void set (int id, juce::var value) { processor.paramsManager->setNonAutomatableParamValue (nullptr, id, value); }
+
+    juce::Image render()
+    {
+        editor.reset (static_cast<Editor*> (processor.createEditor()));
+        auto& view = editor->getChartView().getAnalyserView();
+        auto& a = view.getAnalyser();
+
+        // A falling spectrum with a peak, the output a little quieter.
+        for (size_t s = 0; s < 2 && s < a.streamMagnitudes.size(); ++s)
+            for (int bin = 0; bin < a.getNumBufferBins(); ++bin)
+            {
+                const auto db = -30.0f - 12.0f * std::log2 (1.0f + (float) bin / 8.0f) + (bin == 40 ? 25.0f : 0.0f) - 6.0f * (float) s;
+                a.streamMagnitudes[s].setSample (0, bin, std::pow (10.0f, db / 20.0f) / a.magnitudeNorm);
+            }
+
+        for (int i = 0; i < 30; ++i)
+            view.runFrameUpdate();
+
+        return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    }
+
+    ZVEqPluginInstance processor;
+    std::unique_ptr<Editor> editor;
+};
+} // namespace
+
+TEST_F (EditorRender, TheDefaultWindowWithTheAnalyserOnMatchesItsPicture)
+{
+    set (ANALYSER_ON_OFF, true);
+    const auto image = render();
+    EXPECT_EQ (image.getWidth(), 1332);
+    qktest::expectMatchesGolden (image, "editor-default-analyser");
+}
+
+TEST_F (EditorRender, EveryLayoutRendersAtItsSize)
+{
+    struct Case
+    {
+        const char* name;
+        bool doubleView;
+        bool analyser;
+        int analyserHeight;
+        double scale;
+        int width, height;
+    };
+
+    const Case cases[] = {
+        { "default", false, false, 0, 1.0, 1332, 222 },
+        { "double", true, false, 0, 1.0, 1332, 420 },
+        { "height0", false, true, 0, 1.0, 1332, 419 },
+        { "height1", false, true, 1, 1.0, 1332, 518 },
+        { "height2", false, true, 2, 1.0, 1332, 616 },
+        { "double-height2-scale0.75", true, true, 2, 0.75, 999, 610 },
+        { "double-height1-scale1.5", true, true, 1, 1.5, 1998, 1073 },
+        { "height2-scale1.5", false, true, 2, 1.5, 1998, 924 },
+    };
+
+    const auto dir = juce::SystemStats::getEnvironmentVariable ("QK_RENDER_DIR", {});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        set (SCALE_FACTOR, c.scale);
+        set (DOUBLE_WINDOW, c.doubleView);
+        set (ANALYSER_HEIGHT, c.analyserHeight);
+        set (ANALYSER_ON_OFF, c.analyser);
+
+        const auto image = render();
+        EXPECT_EQ (image.getWidth(), c.width);
+        EXPECT_EQ (image.getHeight(), c.height);
+
+        EXPECT_EQ (editor->getChartView().isVisible(), c.analyser);
+
+        if (dir.isNotEmpty())
+        {
+            const auto file = juce::File (dir).getChildFile (juce::String ("editor-") + c.name + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+    }
+}
+
+//==============================================================================
+TEST_F (EditorRender, ClosingAtAnyMomentOfWhatAUserStartsLeavesNothingRunning)
+{
+    qktest::ignoreXErrors();
+    auto& manager = *processor.paramsManager;
+    juce::Random random (22);
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+    set (ANALYSER_ON_OFF, true);
+
+    for (int round = 0; round < 50; ++round)
+    {
+        SCOPED_TRACE (round);
+        set (DOUBLE_WINDOW, false);
+        set (SNAPSHOT_VISIBLE, false);
+        set (ANALYSER_SETTINGS_WINDOW_OPEN, false);
+
+        editor.reset (static_cast<Editor*> (processor.createEditor()));
+        auto& e = *editor;
+        e.addToDesktop (0);
+        e.setVisible (true);
+        set (MOUSE_OVER_EDITOR, true);
+
+        auto& panel = *dynamic_cast<ChartPanel*> (e.getChartView().getChartPanel());
+        auto& bar = e.getMenuBar();
+
+        // What a user does in the window, in this order; the window closes after a random number of steps,
+        // each followed by a random share of real time, so every animation is cut at some moment.
+        const std::function<void()> steps[] = {
+            [&]
+            {
+                manager.setNonAutomatableParamValue (&e, DOUBLE_WINDOW, true);
+                e.openDoublePanel (true, true);
+            },
+            [&]
+            { bar.onSnapshotLabelClick(); },
+            [&]
+            {
+                if (auto* handle = panel.shownHandle (LO_BOOST_LEFT))
+                {
+                    const auto at = handle->bounds.getCentre();
+                    panel.mouseMove (qktest::mouseEventOn (panel, at, at));
+                    panel.mouseDown (qktest::mouseEventOn (panel, at, at));
+                    panel.mouseDrag (qktest::mouseEventOn (panel, at.translated (0.0f, -10.0f), at));
+
+                    if (random.nextBool())
+                        panel.mouseUp (qktest::mouseEventOn (panel, at.translated (0.0f, -10.0f), at));
+                }
+            },
+            [&]
+            { bar.openMenu(); },
+            [&]
+            {
+                juce::PopupMenu::dismissAllActiveMenus();
+                bar.openPresetMenu();
+            },
+            [&]
+            {
+                juce::PopupMenu::dismissAllActiveMenus();
+                bar.openDeviceSelector();
+            },
+            [&]
+            {
+                juce::PopupMenu::dismissAllActiveMenus();
+                set (ANALYSER_SETTINGS_WINDOW_OPEN, true);
+            },
+        };
+
+        const auto stepsBeforeClosing = random.nextInt ((int) std::size (steps) + 1);
+
+        for (int i = 0; i < stepsBeforeClosing; ++i)
+        {
+            steps[i]();
+            qktest::pumpMessages (random.nextInt (40));
+        }
+
+        editor.reset();
+
+        EXPECT_FALSE (desktop.getAnimator().isAnimating());
+        EXPECT_FALSE ((bool) manager.getNonAutomatableParamValue (MOUSE_OVER_EDITOR));
+
+        // No menu or settings window outlives the editor, and a timer or frame callback still pointing into
+        // the closed window would run now (the sanitizers would say so).
+        qktest::pumpMessages (20);
+        EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
+    }
+
+    set (ANALYSER_SETTINGS_WINDOW_OPEN, false);
+}
+
+TEST_F (EditorRender, TheWindowOnScreenShowsItsPictureAtTheDefaults)
+{
+    qktest::ignoreXErrors();
+    set (ANALYSER_ON_OFF, false);
+    editor.reset (static_cast<Editor*> (processor.createEditor()));
+    auto& e = *editor;
+    e.addToDesktop (0);
+    e.setVisible (true);
+
+    const auto w = e.getWidth(), h = e.getHeight();
+    ASSERT_EQ (juce::Rectangle<int> (w, h), juce::Rectangle<int> (1332, 222));
+    const auto handle = (unsigned long) (juce::pointer_sized_uint) e.getPeer()->getNativeHandle();
+    const auto expected = qktest::throughPng (e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f));
+
+    // What the X server shows arrives some time after the paint, and another test's window may cover this
+    // one for a while: read until the screen shows the whole picture.
+    juce::Image shot (juce::Image::ARGB, w, h, false);
+    const auto grab = [&]
+    {
+        const auto pixels = qktest::grabWindowPixels (handle, w, h);
+
+        if (pixels.size() != (size_t) (w * h))
+            return false;
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                shot.setPixelAt (x, y, juce::Colour (0xFF000000u | pixels[(size_t) (y * w + x)]));
+
+        return qktest::countDifferentPixels (shot, expected) == 0;
+    };
+
+    EXPECT_TRUE (qktest::pumpUntil (grab, 20000)) << qktest::countDifferentPixels (shot, expected) << " pixels differ from the window's own render";
+    qktest::expectMatchesGolden (shot, "editor-stereo-single");
+}
+
+TEST_F (EditorRender, TheListedViewsMatchTheirPictures)
+{
+    struct Case
+    {
+        const char* golden;
+        int busCount;
+        bool doubleView, snapshotBar, hints;
+        int analyserHeight;
+        double scale;
+    };
+
+    const Case cases[] = {
+        { "editor-double-snapshots-hints-height2", 2, true, true, true, 2, 1.0 },
+        { "editor-mono-height1", 1, false, false, false, 1, 1.0 },
+        { "editor-double-height1-scale0.75", 2, true, false, false, 1, 0.75 },
+        { "editor-double-height1-scale1.5", 2, true, false, false, 1, 1.5 },
+        { "editor-double-height1-scale2", 2, true, false, false, 1, 2.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.golden);
+        set (PROCESSOR_BUS_COUNT, c.busCount);
+        set (SCALE_FACTOR, c.scale);
+        set (DOUBLE_WINDOW, c.doubleView);
+        set (SNAPSHOT_VISIBLE, c.snapshotBar);
+        set (HINTS_VISIBLE, c.hints);
+        set (ANALYSER_HEIGHT, c.analyserHeight);
+        set (ANALYSER_ON_OFF, true);
+        qktest::expectMatchesGolden (render(), c.golden);
+    }
+
+    set (PROCESSOR_BUS_COUNT, 2);
+}
