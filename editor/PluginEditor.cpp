@@ -118,6 +118,7 @@ ZVEqAudioProcessorEditor::ZVEqAudioProcessorEditor (ZVEqPluginInstance& p, ZVEqP
 
 ZVEqAudioProcessorEditor::~ZVEqAudioProcessorEditor()
 {
+    closing = true;
     animator.removeChangeListener (this);
     animator.cancelAllAnimations();
     stopTimer();
@@ -479,7 +480,7 @@ void ZVEqAudioProcessorEditor::updatePanelsGrayOut()
 //==============================================================================
 void ZVEqAudioProcessorEditor::mouseEnter (const juce::MouseEvent&)
 {
-    if (!readBool (MOUSE_OVER_EDITOR))
+    if (!closing && !readBool (MOUSE_OVER_EDITOR))
         paramsManager.setNonAutomatableParamValue (nullptr, MOUSE_OVER_EDITOR, true);
 }
 

@@ -138,6 +138,10 @@ private:
     juce::Component::SafePointer<juce::Component> leftPanelProxy;
     juce::QkVBlankComponentAnimator animator;
     QK_MyResizableCornerComponent resizeCorner;
+
+    // Set as the window starts to close: a menu dismissed while the members go can still send the window
+    // a mouse-enter, which must not mark the pointer as over a window that is no longer there.
+    bool closing = false;
     int layoutId = 0;
     int connectedChannel = -1;
 

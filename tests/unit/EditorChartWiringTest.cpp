@@ -291,6 +291,10 @@ TEST_F (EditorRender, ClosingAtAnyMomentOfWhatAUserStartsLeavesNothingRunning)
         e.setVisible (true);
         set (MOUSE_OVER_EDITOR, true);
 
+        // The window opens under the pointer, where a user's pointer rests: a menu closed under it sends the
+        // window a mouse-enter. The window moves, not the pointer, which other tests on this screen share.
+        e.setCentrePosition (juce::Desktop::getMousePosition());
+
         auto& panel = *dynamic_cast<ChartPanel*> (e.getChartView().getChartPanel());
         auto& bar = e.getMenuBar();
 
