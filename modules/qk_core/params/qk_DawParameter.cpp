@@ -163,7 +163,10 @@ void QkDawParameter::paramValueChanged (int, float newValue)
     if (manager.isAlreadyShownWriteActive())
     {
         showingRestoredValue.store (false);
-        sendValueChangedMessageToListeners (value.load());
+
+        if (!manager.getProcessor().isTearingDown())
+            sendValueChangedMessageToListeners (value.load());
+
         return;
     }
 
