@@ -98,3 +98,16 @@ TEST (HostEditor, TheBundleExportsNoFrameworkSymbol)
     ASSERT_TRUE (symbols.contains ("GetPluginFactory"));
     EXPECT_FALSE (symbols.contains ("juce::")) << symbols.substring (0, 2000);
 }
+
+// The simulated unit and bus are test doubles: the product must not carry them, not even as local symbols.
+TEST (HostEditor, TheBundleHoldsNoTestDouble)
+{
+    const auto binaries = juce::File (QK_VST3_BUNDLE).findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_EQ (binaries.size(), 1);
+
+    juce::ChildProcess nm;
+    ASSERT_TRUE (nm.start (juce::StringArray{ "nm", "-C", binaries[0].getFullPathName() }));
+    const auto symbols = nm.readAllProcessOutput();
+    ASSERT_TRUE (symbols.contains ("GetPluginFactory"));
+    EXPECT_FALSE (symbols.containsIgnoreCase ("simulated")) << symbols.substring (0, 2000);
+}
