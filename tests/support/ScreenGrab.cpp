@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 namespace qktest
 {
@@ -34,5 +35,25 @@ std::vector<std::uint32_t> grabWindowPixels (unsigned long window, int width, in
 
     XCloseDisplay (display);
     return pixels;
+}
+
+bool letPointerPassThrough (unsigned long window)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    int eventBase = 0, errorBase = 0;
+    const auto hasShape = XShapeQueryExtension (display, &eventBase, &errorBase) != False;
+
+    if (hasShape)
+    {
+        XShapeCombineRectangles (display, (Window) window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        XSync (display, False);
+    }
+
+    XCloseDisplay (display);
+    return hasShape;
 }
 } // namespace qktest

@@ -186,8 +186,10 @@ protected:
 
     void set (int id, juce::var value) { processor.paramsManager->setNonAutomatableParamValue (nullptr, id, value); }
 
-    juce::Image render()
+    /** Closes the open editor, if any, and opens a new one. */
+    Editor& open()
     {
+        editor.reset();
         editor.reset (static_cast<Editor*> (processor.createEditor()));
         auto& view = editor->getChartView().getAnalyserView();
         auto& a = view.getAnalyser();
@@ -203,7 +205,72 @@ protected:
         for (int i = 0; i < 30; ++i)
             view.runFrameUpdate();
 
-        return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        return *editor;
+    }
+
+    juce::Image render()
+    {
+        auto& e = open();
+        return e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    }
+
+    /** Opens the editor in a window on the screen, reads the window back from the X server until it shows
+        the window's own render, and compares that with the golden picture. The window stays open until the
+        next open(). */
+    void expectScreenMatchesGolden (const juce::String& golden)
+    {
+        qktest::ignoreXErrors();
+        auto& e = open();
+
+        // The pictures show the window as it opens: the chart's opening fade (the channel fill fading in) is
+        // held where it starts, as in a render that no display refresh has stepped.
+        auto* panel = dynamic_cast<ChartPanel*> (e.getChartView().getChartPanel());
+        ASSERT_NE (panel, nullptr);
+        panel->graphRoot.clock = [start = panel->graphRoot.lastTime]
+        { return start; };
+
+        e.addToDesktop (0);
+        auto* peer = e.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto handle = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+        // The pointer rests in the middle of the screen, inside the larger windows, and would bring up the
+        // chart's hover state: the window lets it through.
+        ASSERT_TRUE (qktest::letPointerPassThrough (handle));
+        e.setVisible (true);
+
+        const auto window = e.getScreenBounds();
+        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+        ASSERT_TRUE (screen.contains (window))
+            << "this window needs a screen of at least " << window.getRight() << " x " << window.getBottom() << ", and the screen is "
+            << screen.getWidth() << " x " << screen.getHeight() << " (scripts/test runs the tests on a 2800 x 2000 Xvfb screen)";
+
+        const auto w = e.getWidth(), h = e.getHeight();
+        const auto expected = qktest::throughPng (e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f));
+
+        // What the X server shows arrives some time after the paint, and another test's window may cover this
+        // one for a while: read until the screen shows the whole picture. The analyser and the chart repaint
+        // their own area at every display refresh, and JUCE paints an area with the area's corner as origin,
+        // which can move an antialiased edge by a step of rounding: the window is painted whole before each read.
+        juce::Image shot (juce::Image::ARGB, w, h, false);
+        const auto grab = [&]
+        {
+            e.repaint();
+            peer->performAnyPendingRepaintsNow();
+            const auto pixels = qktest::grabWindowPixels (handle, w, h);
+
+            if (pixels.size() != (size_t) (w * h))
+                return false;
+
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    shot.setPixelAt (x, y, juce::Colour (0xFF000000u | pixels[(size_t) (y * w + x)]));
+
+            return qktest::countDifferentPixels (shot, expected) == 0;
+        };
+
+        EXPECT_TRUE (qktest::pumpUntil (grab, 20000)) << qktest::countDifferentPixels (shot, expected) << " pixels differ from the window's own render";
+        qktest::expectMatchesGolden (shot, golden);
     }
 
     ZVEqPluginInstance processor;
@@ -364,40 +431,13 @@ TEST_F (EditorRender, ClosingAtAnyMomentOfWhatAUserStartsLeavesNothingRunning)
 
 TEST_F (EditorRender, TheWindowOnScreenShowsItsPictureAtTheDefaults)
 {
-    qktest::ignoreXErrors();
     set (ANALYSER_ON_OFF, false);
-    editor.reset (static_cast<Editor*> (processor.createEditor()));
-    auto& e = *editor;
-    e.addToDesktop (0);
-    e.setVisible (true);
-
-    const auto w = e.getWidth(), h = e.getHeight();
-    ASSERT_EQ (juce::Rectangle<int> (w, h), juce::Rectangle<int> (1332, 222));
-    const auto handle = (unsigned long) (juce::pointer_sized_uint) e.getPeer()->getNativeHandle();
-    const auto expected = qktest::throughPng (e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f));
-
-    // What the X server shows arrives some time after the paint, and another test's window may cover this
-    // one for a while: read until the screen shows the whole picture.
-    juce::Image shot (juce::Image::ARGB, w, h, false);
-    const auto grab = [&]
-    {
-        const auto pixels = qktest::grabWindowPixels (handle, w, h);
-
-        if (pixels.size() != (size_t) (w * h))
-            return false;
-
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                shot.setPixelAt (x, y, juce::Colour (0xFF000000u | pixels[(size_t) (y * w + x)]));
-
-        return qktest::countDifferentPixels (shot, expected) == 0;
-    };
-
-    EXPECT_TRUE (qktest::pumpUntil (grab, 20000)) << qktest::countDifferentPixels (shot, expected) << " pixels differ from the window's own render";
-    qktest::expectMatchesGolden (shot, "editor-stereo-single");
+    expectScreenMatchesGolden ("editor-stereo-single");
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (1332, 222));
 }
 
-TEST_F (EditorRender, TheListedViewsMatchTheirPictures)
+TEST_F (EditorRender, TheListedViewsOnScreenShowTheirPictures)
 {
     struct Case
     {
@@ -426,7 +466,7 @@ TEST_F (EditorRender, TheListedViewsMatchTheirPictures)
         set (HINTS_VISIBLE, c.hints);
         set (ANALYSER_HEIGHT, c.analyserHeight);
         set (ANALYSER_ON_OFF, true);
-        qktest::expectMatchesGolden (render(), c.golden);
+        expectScreenMatchesGolden (c.golden);
     }
 
     set (PROCESSOR_BUS_COUNT, 2);
