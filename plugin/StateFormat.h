@@ -25,8 +25,9 @@
     - "xZVE_QK_0_9_1_BUILD", written since 1.0: those six ids hold their values in Hz like every other id,
       and the names and numbers are today's.
 
-    tests/data/state holds one golden stream of each, written by the code of its day and read back by the
-    tests, so a change here that loses a user's session fails a test. */
+    tests/data/state holds one golden stream of each, read back by the tests, so a change here that loses a
+    user's session fails a test. Today's was written by this writer; the two older ones were made once from
+    it by the golden test's converter, which follows the layouts above. */
 namespace StateFormat
 {
 constexpr const char* currentRootType = "xZVE_QK_0_9_1_BUILD";
