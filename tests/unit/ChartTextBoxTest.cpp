@@ -1,3 +1,4 @@
+#include "chart/GraphNode.h"
 #include "editor/PluginEditor.h"
 #include "support/ChartTestSupport.h"
 #include "support/MessagePump.h"
