@@ -143,22 +143,12 @@ struct AnalyserWindow
         for (auto& [bandId, part] : channel->parts)
             allBands |= bandId;
 
-        // The fade the window started when it opened is still under way, timed by the real clock, since no
-        // display refresh steps it here: the chart's clock goes on from that time.
-        auto& root = panel.graphRoot;
-        clockMs = root.clock();
-        root.clock = [this]
-        { return clockMs; };
-
         auto& m = *processor.paramsManager;
         m.setNonAutomatableParamValue (nullptr, MOUSE_OVER_EDITOR, true);
         m.setNonAutomatableParamValue (nullptr, MOUSE_DRAG_FILTER, allBands);
         m.setNonAutomatableParamValue (nullptr, MOUSE_OVER_FILTER, (int) NO_HANDLE);
 
-        clockMs += 2.0 * GraphColouredNode::fadeMs;
-        root.frameStep (clockMs);
-
-        if (root.isFading() || channel->parts.size() != 6 || !(channel->fillAlpha > 0.0f))
+        if (!finishFades() || channel->parts.size() != 6 || !(channel->fillAlpha > 0.0f))
             return false;
 
         for (auto& [bandId, part] : channel->parts)
@@ -168,9 +158,38 @@ struct AnalyserWindow
         return true;
     }
 
+    /** The window as a user watching it sees it: the pointer in the window over no band, every fade the
+        window started at its end. False when the chart is still fading. */
+    bool showWatchedChart()
+    {
+        processor.paramsManager->setNonAutomatableParamValue (nullptr, MOUSE_OVER_EDITOR, true);
+        return finishFades() && chartPanel().shownChannel() != nullptr;
+    }
+
+    /** Runs the chart's fades to their end on its own clock. The fade the window started when it opened is
+        timed by the real clock, since no display refresh steps it here: the chart's clock goes on from
+        that time. */
+    bool finishFades()
+    {
+        auto& root = chartPanel().graphRoot;
+
+        if (!frozenClock)
+        {
+            clockMs = root.clock();
+            root.clock = [this]
+            { return clockMs; };
+            frozenClock = true;
+        }
+
+        clockMs += 2.0 * GraphColouredNode::fadeMs;
+        root.frameStep (clockMs);
+        return !root.isFading();
+    }
+
     ZVEqPluginInstance processor;
     std::unique_ptr<ZVEqAudioProcessorEditor> editor;
     double clockMs = 0.0;
+    bool frozenClock = false;
 };
 
 /** Frames of the chart area as the display refresh runs them: the analyser's curve update and the
@@ -191,11 +210,19 @@ void runChartFrames (benchmark::State& state, ZveqChartView& chartView)
     state.SetLabel (std::to_string (chartView.getWidth()) + " x " + std::to_string (chartView.getHeight()));
 }
 
-/** One display frame with the analyser on, at height 2, the chart as the window opened it. Argument: the
-    GUI scale in percent. */
+/** One display frame with the analyser on, at height 2, while a user watches the window: the pointer in
+    it over no band, so the shown channel's curve is drawn with its fill and every handle is shown.
+    Argument: the GUI scale in percent. */
 void BM_EditorAnalyserFrame (benchmark::State& state)
 {
     AnalyserWindow window ((double) state.range (0) / 100.0);
+
+    if (!window.showWatchedChart())
+    {
+        state.SkipWithError ("the chart is still fading");
+        return;
+    }
+
     runChartFrames (state, window.editor->getChartView());
 }
 BENCHMARK (BM_EditorAnalyserFrame)->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
