@@ -1,5 +1,6 @@
 #include "ZveqChartView.h"
 
+#include "chart/ChartTextBox.h"
 #include "plugin/Main.h"
 
 #include <cmath>
@@ -70,9 +71,7 @@ void ZveqChartView::visibilityChanged()
 
 float ZveqChartView::getScaleFactor() const
 {
-    // As the editor takes it: a value that is not finite gives 1, any other is held to 0.5..2.
-    const auto s = (double) params.getNonAutomatableParamValue (ParamData::SCALE_FACTOR);
-    return std::isfinite (s) ? (float) juce::jlimit (0.5, 2.0, s) : 1.0f;
+    return ChartTextBox::scaleFromSetting (params.getNonAutomatableParamValue (ParamData::SCALE_FACTOR));
 }
 
 void ZveqChartView::resized()

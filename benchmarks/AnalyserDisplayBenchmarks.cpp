@@ -20,18 +20,17 @@ void fillSpectrum (juce::QK_FFT_Analyser& a)
 
 struct Fixture
 {
-    Fixture (int resolution, double scale, int height)
+    /** The chart view as the editor shows it at scale 1 with the large analyser. */
+    explicit Fixture (int resolution)
     {
         processor.prepareToPlay (48000.0, 512);
         auto& params = *processor.paramsManager;
-        params.setNonAutomatableParamValue (nullptr, ParamData::SCALE_FACTOR, scale);
-        params.setNonAutomatableParamValue (nullptr, ParamData::ANALYSER_HEIGHT, height);
+        params.setNonAutomatableParamValue (nullptr, ParamData::SCALE_FACTOR, 1.0);
+        params.setNonAutomatableParamValue (nullptr, ParamData::ANALYSER_HEIGHT, 2);
         params.setNonAutomatableParamValue (nullptr, ParamData::IS_CONNECTED, true);
         view = std::make_unique<ZveqChartView> (processor, params);
         view->getAnalyserView().getAnalyser().setResolution ((juce::FFT_Resolution) resolution);
-        // The analyser area of the editor at scale 1: small, medium, large.
-        const int heights[] = { 197, 296, 394 };
-        view->setBounds (0, 0, juce::roundToInt (1332 * scale), juce::roundToInt (heights[juce::jlimit (0, 2, height)] * scale));
+        view->setBounds (0, 0, 1332, 394);
         fillSpectrum (view->getAnalyserView().getAnalyser());
     }
 
@@ -44,7 +43,7 @@ struct Fixture
     on fixed spectra: no engine runs, so the magnitudes stay as filled. */
 static void BM_AnalyserFrameUpdate (benchmark::State& state)
 {
-    Fixture f ((int) state.range (0), 1.0, 2);
+    Fixture f ((int) state.range (0));
     auto& view = f.view->getAnalyserView();
 
     for (auto _ : state)
@@ -54,19 +53,3 @@ static void BM_AnalyserFrameUpdate (benchmark::State& state)
     }
 }
 BENCHMARK (BM_AnalyserFrameUpdate)->DenseRange (6, 10)->Unit (benchmark::kMillisecond);
-
-/** Frame update and paint of the chart view into an image, at SCALE FACTOR 1, 1.5, 2 (x 100) and ANALYSER
-    HEIGHT 0..2: the analyser's share of a frame. No chart panel lies on top yet; its paint adds to this. */
-static void BM_ChartViewPaint (benchmark::State& state)
-{
-    Fixture f (juce::fft2048, (double) state.range (0) / 100.0, (int) state.range (1));
-    juce::Image image (juce::Image::ARGB, f.view->getWidth(), f.view->getHeight(), true);
-
-    for (auto _ : state)
-    {
-        f.view->getAnalyserView().getAnalyser().vBlankCallback();
-        juce::Graphics g (image);
-        f.view->paintEntireComponent (g, true);
-    }
-}
-BENCHMARK (BM_ChartViewPaint)->ArgsProduct ({ { 100, 150, 200 }, { 0, 1, 2 } })->Unit (benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "chart/ChartPanel.h"
 #include "editor/PluginEditor.h"
 #include "plugin/Main.h"
 
@@ -87,10 +88,11 @@ BENCHMARK (BM_DoubleViewSlideFrame)->Unit (benchmark::kMillisecond);
 namespace
 {
 /** The window as the frame benchmarks draw it: double view, snapshot bar open, hints shown, the analyser
-    at height 2 holding a steady synthetic spectrum, every band of both channels in use. */
+    at the given height (2 unless told) holding a steady synthetic spectrum, every band of both channels
+    in use. */
 struct AnalyserWindow
 {
-    explicit AnalyserWindow (double scale)
+    explicit AnalyserWindow (double scale, int analyserHeight = 2)
     {
         auto& m = *processor.paramsManager;
 
@@ -99,7 +101,7 @@ struct AnalyserWindow
                 m.setParamValue (nullptr, id + offset, v);
 
         processor.prepareToPlay (48000.0, 512);
-        m.setNonAutomatableParamValue (nullptr, ANALYSER_HEIGHT, 2);
+        m.setNonAutomatableParamValue (nullptr, ANALYSER_HEIGHT, analyserHeight);
         editor = openEditor (processor, scale);
         m.setNonAutomatableParamValue (nullptr, ANALYSER_ON_OFF, true);
 
@@ -120,16 +122,80 @@ struct AnalyserWindow
         processor.releaseResources();
     }
 
+    ChartPanel& chartPanel() { return dynamic_cast<ChartPanel&> (*editor->getChartView().getChartPanel()); }
+
+    /** The chart at its busiest, reached through the hover and drag settings the chart listens to: the
+        pointer in the window but over no band, so the shown channel's curve is drawn with its fill, and
+        the drag mark on every band of that channel, so each band is drawn with its fill and its handle
+        with its ring. A press on a knob leaves the mark on its band (or its linked pair) until a press
+        elsewhere; the chart reads the mark as a set of bands, here all six. The fades run to their end on
+        the chart's own clock. False when some fill is still not drawn. */
+    bool showBusiestChart()
+    {
+        auto& panel = chartPanel();
+        auto* channel = panel.shownChannel();
+
+        if (channel == nullptr)
+            return false;
+
+        int allBands = 0;
+
+        for (auto& [bandId, part] : channel->parts)
+            allBands |= bandId;
+
+        auto& m = *processor.paramsManager;
+        m.setNonAutomatableParamValue (nullptr, MOUSE_OVER_EDITOR, true);
+        m.setNonAutomatableParamValue (nullptr, MOUSE_DRAG_FILTER, allBands);
+        m.setNonAutomatableParamValue (nullptr, MOUSE_OVER_FILTER, (int) NO_HANDLE);
+
+        if (!finishFades() || channel->parts.size() != 6 || !(channel->fillAlpha > 0.0f))
+            return false;
+
+        for (auto& [bandId, part] : channel->parts)
+            if (!(part->fillAlpha > 0.0f))
+                return false;
+
+        return true;
+    }
+
+    /** The window as a user watching it sees it: the pointer in the window over no band, every fade the
+        window started at its end. False when the chart is still fading. */
+    bool showWatchedChart()
+    {
+        processor.paramsManager->setNonAutomatableParamValue (nullptr, MOUSE_OVER_EDITOR, true);
+        return finishFades() && chartPanel().shownChannel() != nullptr;
+    }
+
+    /** Runs the chart's fades to their end on its own clock. The fade the window started when it opened is
+        timed by the real clock, since no display refresh steps it here: the chart's clock goes on from
+        that time. */
+    bool finishFades()
+    {
+        auto& root = chartPanel().graphRoot;
+
+        if (!frozenClock)
+        {
+            clockMs = root.clock();
+            root.clock = [this]
+            { return clockMs; };
+            frozenClock = true;
+        }
+
+        clockMs += 2.0 * GraphColouredNode::fadeMs;
+        root.frameStep (clockMs);
+        return !root.isFading();
+    }
+
     ZVEqPluginInstance processor;
     std::unique_ptr<ZVEqAudioProcessorEditor> editor;
+    double clockMs = 0.0;
+    bool frozenClock = false;
 };
 
-/** One display frame with the analyser on: the analyser's curve update and the repaint of the chart area
-    (the spectrum with the curve chart over it). Argument: the GUI scale in percent. */
-void BM_EditorAnalyserFrame (benchmark::State& state)
+/** Frames of the chart area as the display refresh runs them: the analyser's curve update and the
+    repaint of the chart view (the spectrum with the curve chart over it) into an image. */
+void runChartFrames (benchmark::State& state, ZveqChartView& chartView)
 {
-    AnalyserWindow window ((double) state.range (0) / 100.0);
-    auto& chartView = window.editor->getChartView();
     auto& view = chartView.getAnalyserView();
     juce::Image target (juce::Image::ARGB, chartView.getWidth(), chartView.getHeight(), true);
 
@@ -143,7 +209,39 @@ void BM_EditorAnalyserFrame (benchmark::State& state)
 
     state.SetLabel (std::to_string (chartView.getWidth()) + " x " + std::to_string (chartView.getHeight()));
 }
+
+/** One display frame with the analyser on, at height 2, while a user watches the window: the pointer in
+    it over no band, so the shown channel's curve is drawn with its fill and every handle is shown.
+    Argument: the GUI scale in percent. */
+void BM_EditorAnalyserFrame (benchmark::State& state)
+{
+    AnalyserWindow window ((double) state.range (0) / 100.0);
+
+    if (!window.showWatchedChart())
+    {
+        state.SkipWithError ("the chart is still fading");
+        return;
+    }
+
+    runChartFrames (state, window.editor->getChartView());
+}
 BENCHMARK (BM_EditorAnalyserFrame)->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
+
+/** One display frame with the busiest chart on top: the six band fills, the channel curve's fill and the
+    rings of the dragged handles. Arguments: SCALE FACTOR in percent, ANALYSER HEIGHT. */
+void BM_ChartViewPaint (benchmark::State& state)
+{
+    AnalyserWindow window ((double) state.range (0) / 100.0, (int) state.range (1));
+
+    if (!window.showBusiestChart())
+    {
+        state.SkipWithError ("the chart does not draw all of its fills");
+        return;
+    }
+
+    runChartFrames (state, window.editor->getChartView());
+}
+BENCHMARK (BM_ChartViewPaint)->ArgsProduct ({ { 100, 150, 200 }, { 0, 1, 2 } })->Unit (benchmark::kMillisecond);
 
 /** One paint of the whole window with the analyser on, as above. Argument: the GUI scale in percent. */
 void BM_EditorFullPaintWithAnalyser (benchmark::State& state)

@@ -172,9 +172,7 @@ void DigitalFilterHandle::doubleClicked (const juce::MouseEvent& e)
     const auto choice = ZVEqParamsManager::getIdFromChoiceValue (slopeParamId, currentValue (slopeParamId));
     const auto newChoice = choice == 0 ? lastSlopeChoice : 0;
 
-    paramsManager.beginParamGesture (nullptr, slopeParamId);
-    paramsManager.setParamValue (nullptr, slopeParamId, ZVEqParamsManager::getValueFromChoiceId (slopeParamId, newChoice));
-    paramsManager.endParamGesture (nullptr, slopeParamId);
+    writerFor (BandParam::slope).setValueInGesture (ZVEqParamsManager::getValueFromChoiceId (slopeParamId, newChoice));
 }
 
 //==============================================================================
@@ -389,9 +387,7 @@ void PassiveHiBoostFilterHandle::wheelMoved (const juce::MouseEvent& e, const ju
     const auto step = std::max ((double) std::abs ((float) curvRange.convertFrom0to1 ((double) newPosition) - current), curvRange.interval);
     const auto target = delta > 0.0f ? (double) current + step : (double) current - step;
 
-    paramsManager.beginParamGesture (nullptr, curvParamId);
-    paramsManager.setParamValue (nullptr, curvParamId, (float) curvRange.snapToLegalValue (target));
-    paramsManager.endParamGesture (nullptr, curvParamId);
+    writerFor (BandParam::curve).setValueInGesture ((float) curvRange.snapToLegalValue (target));
 }
 
 PassiveHiCutFilterHandle::PassiveHiCutFilterHandle (ZVEqParamsManager& manager, FilterHandleId id, int ch, juce::Colour colour, juce::Point<float>& anchorPoint)

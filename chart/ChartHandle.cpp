@@ -359,16 +359,22 @@ float ChartHandle::snapped (int id, float value) const
     return (float) ZVEqParamsManager::getRangeForId (id).snapToLegalValue ((double) value);
 }
 
+ZVEq_ParamBinding& ChartHandle::writerFor (BandParam param)
+{
+    const int ids[] = { freqParamId, gainParamId, curvParamId, slopeParamId };
+    auto& writer = writers[(size_t) param];
+    writer.bind (paramsManager, ids[(size_t) param], juce::QkParamsManager::noInitialValue);
+    return writer;
+}
+
 void ChartHandle::beginDragGestures()
 {
     if (dragGesturesOpen)
         return;
 
     dragGesturesOpen = true;
-    paramsManager.beginParamGesture (nullptr, freqParamId);
-
-    if (gainParamId >= 0)
-        paramsManager.beginParamGesture (nullptr, gainParamId);
+    writerFor (BandParam::frequency).beginGesture();
+    writerFor (BandParam::amount).beginGesture(); // nothing for a band without an amount
 }
 
 void ChartHandle::endDragGestures()
@@ -377,10 +383,8 @@ void ChartHandle::endDragGestures()
         return;
 
     dragGesturesOpen = false;
-    paramsManager.endParamGesture (nullptr, freqParamId);
-
-    if (gainParamId >= 0)
-        paramsManager.endParamGesture (nullptr, gainParamId);
+    writers[(size_t) BandParam::frequency].endGesture();
+    writers[(size_t) BandParam::amount].endGesture();
 }
 
 //==============================================================================

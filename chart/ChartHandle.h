@@ -138,6 +138,19 @@ protected:
     void beginDragGestures();
     void endDragGestures();
 
+    /** The band values the handle writes itself. */
+    enum class BandParam
+    {
+        frequency,
+        amount,
+        curve,
+        slope
+    };
+
+    /** The binding that writes one of the band's values, bound to the id its field names now: the builders
+        set the ids after construction. Its writes carry no source, so the part node hears them. */
+    ZVEq_ParamBinding& writerFor (BandParam param);
+
     /** Registers for SCALE FACTOR, MOUSE OVER EDITOR, MOUSE OVER FILTER and MOUSE DRAG FILTER, each
         reporting its value at once, or leaves their lists. */
     void subscribeToSettings (bool add);
@@ -159,6 +172,10 @@ private:
 
     bool dragGesturesOpen = false;
     double auditionPressTime = 0.0;
+
+    // Writing only: the part node listens to the band's ids and reports their values to the handle, so the
+    // handle registers for none of them.
+    ZVEq_ParamBinding writers[4];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChartHandle)
 };

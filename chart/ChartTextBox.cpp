@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 using namespace ParamData;
 
@@ -87,7 +88,8 @@ void ChartTextBox::createLines (std::initializer_list<LineDescription> lineDescr
 //==============================================================================
 float ChartTextBox::scaleFromSetting (const juce::var& value)
 {
-    const auto scale = (double) value;
+    // As the editor takes it: no value, or one that is not finite, gives 1; any other is held to 0.5..2.
+    const auto scale = value.isVoid() || value.isUndefined() ? std::numeric_limits<double>::quiet_NaN() : (double) value;
     return std::isfinite (scale) ? (float) juce::jlimit (0.5, 2.0, scale) : 1.0f;
 }
 

@@ -214,7 +214,7 @@ void DigitalPartGraphNode::nonAutomatableParamValueChanged (int id, juce::var va
 
         cachedFrequency = f;
         cutoff = f;
-        manager.setParamValue (this, frequencyId, f);
+        frequencyBinding.setValue (f);
 
         if (handle != nullptr)
             handle->setHandleFreq (f);
@@ -234,8 +234,9 @@ void DigitalPartGraphNode::updateListenersImplementation (bool add)
 {
     if (add && currentSelectedChannel (manager) == channel)
     {
-        for (auto id : { engageId, frequencyId, slopeId })
-            manager.addParamListener (this, id, juce::QkParamsManager::sendInitialValue);
+        manager.addParamListener (this, engageId, juce::QkParamsManager::sendInitialValue);
+        frequencyBinding.bind (manager, frequencyId, juce::QkParamsManager::sendInitialValue);
+        manager.addParamListener (this, slopeId, juce::QkParamsManager::sendInitialValue);
 
         manager.addNonAutomatableParamListener (this, dragId, juce::QkParamsManager::noInitialValue);
 
@@ -248,9 +249,11 @@ void DigitalPartGraphNode::updateListenersImplementation (bool add)
         return;
     }
 
+    frequencyBinding.unbind();
+
     for (int c = 0; c < 2; ++c)
     {
-        for (auto id : { engageId, frequencyId, slopeId })
+        for (auto id : { engageId, slopeId })
             manager.removeParamListener (this, id - channel + c);
 
         manager.removeNonAutomatableParamListener (this, dragId - channel + c);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GraphNode.h"
+#include "controls/ZVEq_ParamBinding.h"
 
 /** What the high-pass and low-pass part nodes share: the curve of one digital filter alone, at 88200 Hz
     whatever the host's rate, with its handle on the 0 dB line at the cutoff, and the cutoff its handle
@@ -47,6 +48,10 @@ private:
     void rebuildGrid();
     int choiceOf (float slopeValue) const;
     bool isEngageOn() const;
+
+    // Bound while the node follows its channel: registers the node and writes the cutoff its handle's
+    // drag publishes, which the node has applied already and so is not told about.
+    ZVEq_ParamBinding frequencyBinding{ *this };
 };
 
 class HpfPartGraphNode : public DigitalPartGraphNode

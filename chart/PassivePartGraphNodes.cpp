@@ -281,17 +281,17 @@ void PassiveBandPartGraphNode::nonAutomatableParamValueChanged (int id, juce::va
     {
         case Band::loBoost:
         case Band::loCut:
-            params->setParamValue (this, frequencyId, frequency);
-            params->setParamValue (this, knobId, knob);
+            frequencyBinding.setValue (frequency);
+            knobBinding.setValue (knob);
             break;
         case Band::hiBoost:
-            params->setParamValue (this, knobId, knob);
-            params->setParamValue (this, curveId, curve);
-            params->setParamValue (this, frequencyId, frequency);
+            knobBinding.setValue (knob);
+            curveBinding.setValue (curve);
+            frequencyBinding.setValue (frequency);
             break;
         case Band::hiCut:
-            params->setParamValue (this, knobId, knob);
-            params->setParamValue (this, frequencyId, frequency);
+            knobBinding.setValue (knob);
+            frequencyBinding.setValue (frequency);
             break;
     }
 
@@ -314,22 +314,19 @@ void PassiveBandPartGraphNode::updateListenersImplementation (bool add)
 
     if (subscribe)
     {
-        params->addParamListener (this, knobId, juce::QkParamsManager::sendInitialValue);
+        knobBinding.bind (*params, knobId, juce::QkParamsManager::sendInitialValue);
 
         if (curveId >= 0)
-            params->addParamListener (this, curveId, juce::QkParamsManager::sendInitialValue);
+            curveBinding.bind (*params, curveId, juce::QkParamsManager::sendInitialValue);
 
-        params->addParamListener (this, frequencyId, juce::QkParamsManager::sendInitialValue);
+        frequencyBinding.bind (*params, frequencyId, juce::QkParamsManager::sendInitialValue);
         params->addNonAutomatableParamListener (this, dragId, juce::QkParamsManager::noInitialValue);
     }
     else
     {
-        params->removeParamListener (this, knobId);
-
-        if (curveId >= 0)
-            params->removeParamListener (this, curveId);
-
-        params->removeParamListener (this, frequencyId);
+        knobBinding.unbind();
+        curveBinding.unbind();
+        frequencyBinding.unbind();
         params->removeNonAutomatableParamListener (this, dragId);
     }
 

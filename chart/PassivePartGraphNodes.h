@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GraphNode.h"
+#include "controls/ZVEq_ParamBinding.h"
 
 /** What the four passive band part nodes share: the band's own curve in a network of its own where only the
     band's components follow its parameters, its handle on that curve at the band's frequency, and the
@@ -52,6 +53,12 @@ private:
     float modelFrequency() const noexcept;
 
     bool isOwnDragId (int id) const noexcept;
+
+    // Bound while the node follows its channel: they register the node and write what its handle's drag
+    // publishes, which the node has applied already and so is not told about.
+    ZVEq_ParamBinding knobBinding{ *this };
+    ZVEq_ParamBinding curveBinding{ *this };
+    ZVEq_ParamBinding frequencyBinding{ *this };
 };
 
 class LoBoostPartGraphNode : public PassiveBandPartGraphNode

@@ -3,7 +3,10 @@
 #include "plugin/ParamData.h"
 
 ZVEq_ParamBinding::ZVEq_ParamBinding (Listener& widget, OwnWrites writes) noexcept
-    : listener (widget), ownWrites (writes) {}
+    : listener (&widget), ownWrites (writes) {}
+
+ZVEq_ParamBinding::ZVEq_ParamBinding() noexcept
+    : listener (nullptr), ownWrites (OwnWrites::heard) {}
 
 ZVEq_ParamBinding::~ZVEq_ParamBinding()
 {
@@ -12,13 +15,17 @@ ZVEq_ParamBinding::~ZVEq_ParamBinding()
 
 void ZVEq_ParamBinding::bind (juce::QkParamsManager& newModel, int id, juce::QkParamsManager::ListenerInitState initial)
 {
-    unbind();
+    // Leaving and joining again would move the widget to the end of the id's listeners: the same id
+    // goes straight to the model, which keeps a listener where it is and only reports the value.
+    if (model != &newModel || paramId != id)
+    {
+        unbind();
+        model = &newModel;
+        paramId = id;
+    }
 
-    model = &newModel;
-    paramId = id;
-
-    if (isBound())
-        model->addParamListener (&listener, paramId, initial);
+    if (isBound() && listener != nullptr)
+        model->addParamListener (listener, paramId, initial);
 }
 
 void ZVEq_ParamBinding::unbind()
@@ -28,7 +35,8 @@ void ZVEq_ParamBinding::unbind()
         while (openGestures > 0)
             endGesture();
 
-        model->removeParamListener (&listener, paramId);
+        if (listener != nullptr)
+            model->removeParamListener (listener, paramId);
     }
 
     openGestures = 0;

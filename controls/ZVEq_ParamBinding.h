@@ -43,6 +43,10 @@
     isEcho first: a value the model already holds came from the model, and writing it back would open a gesture
     the user never made.
 
+    A widget that writes an id without listening to it, a chart handle whose part node hears the band's ids
+    and reports them to it, holds a binding made without a widget: binding it registers nothing, and its
+    writes carry no source.
+
     Gestures the binding opened and did not close are closed when it is unbound or destroyed, so a widget that
     goes away in the middle of a press never leaves the host's gesture open. Message thread only. */
 class ZVEq_ParamBinding
@@ -57,11 +61,18 @@ public:
     };
 
     explicit ZVEq_ParamBinding (Listener& widget, OwnWrites ownWrites = OwnWrites::notHeard) noexcept;
+
+    /** For a widget that writes the id but does not listen to it: nothing is registered, writes carry no
+        source. */
+    ZVEq_ParamBinding() noexcept;
+
     ~ZVEq_ParamBinding();
 
-    /** Registers the widget for the id (once, however often this is called) after leaving any earlier id.
-        With sendInitialValue the widget hears the current value at once, with no source. An id outside
-        the model's table is kept, so the widget can still name it, but nothing is registered or written. */
+    /** Registers the widget for the id after leaving any earlier id. With sendInitialValue the widget hears
+        the current value at once, with no source. Binding again to the id already bound registers nothing
+        more: the widget keeps its place among the id's listeners and its open gestures stay open, as when
+        a listener registers again with the model. An id outside the model's table is kept, so the widget
+        can still name it, but nothing is registered or written. */
     void bind (juce::QkParamsManager& model, int id, juce::QkParamsManager::ListenerInitState initial);
 
     /** Closes the gestures still open and leaves the listener list. */
@@ -122,9 +133,9 @@ public:
 private:
     static int hintParamId() noexcept;
     bool canWrite() const noexcept { return isBound() && modelChangeDepth == 0; }
-    Listener* source() const noexcept { return ownWrites == OwnWrites::heard ? nullptr : &listener; }
+    Listener* source() const noexcept { return ownWrites == OwnWrites::heard ? nullptr : listener; }
 
-    Listener& listener;
+    Listener* const listener; // null for a binding that only writes
     const OwnWrites ownWrites;
     juce::QkParamsManager* model = nullptr;
     int paramId = -1;

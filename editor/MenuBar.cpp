@@ -152,11 +152,7 @@ MenuBar::MenuBar (ZVEqAudioProcessorEditor& e, ZVEqPluginInstance& p, ZVEqParams
     addAndMakeVisible (auditionButton);
 
     onSnapshotNumberChange = [this] (int index)
-    {
-        params.beginParamGesture (this, SNAPSHOT);
-        params.setParamValue (this, SNAPSHOT, (float) index);
-        params.endParamGesture (this, SNAPSHOT);
-    };
+    { snapshotBinding.setValueInGesture ((float) index); };
 
     prepare (linkButton, linkShape, AUTOMATABLE_PARAM_ID, CHANNEL_LINKED);
     prepare (leftChannelButton, leftChannelShape, NON_AUTOMATABLE_PARAM_ID, SELECTED_CHANNEL);
@@ -172,7 +168,7 @@ MenuBar::MenuBar (ZVEqAudioProcessorEditor& e, ZVEqPluginInstance& p, ZVEqParams
     // The initial reports set every button up from the stored values. The settings window is never opened
     // by a new bar.
     params.addNonAutomatableParamListener (this, PROCESSOR_BUS_COUNT, juce::QkParamsManager::sendInitialValue);
-    params.addParamListener (this, SNAPSHOT, juce::QkParamsManager::sendInitialValue);
+    snapshotBinding.bind (params, SNAPSHOT, juce::QkParamsManager::sendInitialValue);
 
     for (int id : { IS_CONNECTED, CAN_UNDO, CAN_REDO, CAN_PASTE, AUDITING_OPTION, ANALYSER_ON_OFF })
         params.addNonAutomatableParamListener (this, id, juce::QkParamsManager::sendInitialValue);
@@ -194,8 +190,8 @@ MenuBar::~MenuBar()
     if (mainMenu != nullptr || presetMenu != nullptr || deviceMenu != nullptr)
         juce::PopupMenu::dismissAllActiveMenus();
 
-    params.removeParamListener (this, SNAPSHOT);
-    params.removeParamListener (this, CHANNEL_LINKED);
+    snapshotBinding.unbind();
+    linkBinding.unbind();
 
     for (int id : { IS_CONNECTED, CONNECTED_DEV_CHANNEL, PROCESSOR_BUS_COUNT, CAN_UNDO, CAN_REDO, CAN_PASTE, SELECTED_PRESET, ANALYSER_ON_OFF, ANALYSER_SETTINGS_WINDOW_OPEN, SELECTED_CHANNEL, DOUBLE_WINDOW, AUDITING_OPTION })
         params.removeNonAutomatableParamListener (this, id);
@@ -384,14 +380,14 @@ void MenuBar::nonAutomatableParamValueChanged (int id, juce::var v)
 
             if (isStereo)
             {
-                params.addParamListener (this, CHANNEL_LINKED, juce::QkParamsManager::sendInitialValue);
+                linkBinding.bind (params, CHANNEL_LINKED, juce::QkParamsManager::sendInitialValue);
                 params.addNonAutomatableParamListener (this, SELECTED_CHANNEL, juce::QkParamsManager::sendInitialValue);
                 params.addNonAutomatableParamListener (this, DOUBLE_WINDOW, juce::QkParamsManager::sendInitialValue);
                 params.removeNonAutomatableParamListener (this, CONNECTED_DEV_CHANNEL);
             }
             else
             {
-                params.removeParamListener (this, CHANNEL_LINKED);
+                linkBinding.unbind();
                 params.removeNonAutomatableParamListener (this, SELECTED_CHANNEL);
                 params.removeNonAutomatableParamListener (this, DOUBLE_WINDOW);
                 params.addNonAutomatableParamListener (this, CONNECTED_DEV_CHANNEL, juce::QkParamsManager::sendInitialValue);
@@ -497,9 +493,7 @@ void MenuBar::prepareStereoComponents (bool stereo)
 
 void MenuBar::setChannelsLinked (bool linked)
 {
-    params.beginParamGesture (this, CHANNEL_LINKED);
-    params.setParamValue (this, CHANNEL_LINKED, linked ? 1.0f : 0.0f);
-    params.endParamGesture (this, CHANNEL_LINKED);
+    linkBinding.setValueInGesture (linked ? 1.0f : 0.0f);
 
     for (auto* b : { &leftChannelButton, &rightChannelButton })
     {

@@ -3,6 +3,7 @@
 #include <qk_gui/qk_gui.h>
 #include <qk_meters/qk_meters.h>
 
+#include "controls/ZVEq_ParamBinding.h"
 #include "hardware/HidManager.h"
 
 #include <memory>
@@ -216,6 +217,11 @@ private:
     std::unique_ptr<juce::PopupMenu> presetMenu;
     std::unique_ptr<juce::PopupMenu> mainMenu;
     juce::Component::SafePointer<juce::DocumentWindow> settingsWindow;
+
+    // The bar writes SNAPSHOT from its stepper and CHANNEL LINKED from the link and channel buttons, and
+    // follows both. CHANNEL LINKED only while the instance has two channels.
+    ZVEq_ParamBinding snapshotBinding{ *this };
+    ZVEq_ParamBinding linkBinding{ *this };
 
     const juce::File presetFolder;
     juce::Array<juce::File> presetFiles;

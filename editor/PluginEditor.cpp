@@ -105,7 +105,7 @@ ZVEqAudioProcessorEditor::ZVEqAudioProcessorEditor (ZVEqPluginInstance& p, ZVEqP
 
     // Each registration reports the stored value at once: together they size and lay out the window.
     paramsManager.addNonAutomatableParamListener (this, PROCESSOR_BUS_COUNT, juce::QkParamsManager::sendInitialValue);
-    paramsManager.addParamListener (this, SNAPSHOT, juce::QkParamsManager::sendInitialValue);
+    snapshotBinding.bind (paramsManager, SNAPSHOT, juce::QkParamsManager::sendInitialValue);
 
     for (auto id : { SCALE_FACTOR, ANALYSER_ON_OFF, ANALYSER_HEIGHT, SNAPSHOT_VISIBLE, SELECTED_CHANNEL, HINTS_VISIBLE })
         paramsManager.addNonAutomatableParamListener (this, id, juce::QkParamsManager::sendInitialValue);
@@ -127,7 +127,7 @@ ZVEqAudioProcessorEditor::~ZVEqAudioProcessorEditor()
     paramsManager.setNonAutomatableParamValue (nullptr, MOUSE_OVER_EDITOR, false);
 
     paramsManager.removeParamListener (this, CHANNEL_LINKED);
-    paramsManager.removeParamListener (this, SNAPSHOT);
+    snapshotBinding.unbind();
 
     for (auto id : { SCALE_FACTOR, ANALYSER_ON_OFF, ANALYSER_HEIGHT, SNAPSHOT_VISIBLE, SELECTED_CHANNEL, DOUBLE_WINDOW, PROCESSOR_BUS_COUNT, IS_CONNECTED, CONNECTED_DEV_CHANNEL, HINTS_VISIBLE })
         paramsManager.removeNonAutomatableParamListener (this, id);
@@ -555,9 +555,7 @@ int ZVEqAudioProcessorEditor::getControlParameterIndex (juce::Component& compone
 //==============================================================================
 void ZVEqAudioProcessorEditor::selectSnapshot (int index)
 {
-    paramsManager.beginParamGesture (nullptr, SNAPSHOT);
-    paramsManager.setParamValue (nullptr, SNAPSHOT, (float) index);
-    paramsManager.endParamGesture (nullptr, SNAPSHOT);
+    snapshotBinding.setValueInGesture ((float) index);
 }
 
 void ZVEqAudioProcessorEditor::showSnapshot (float value)

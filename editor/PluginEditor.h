@@ -9,6 +9,7 @@
 #include "MenuBar.h"
 #include "analyser/ZveqChartView.h"
 #include "controls/ZVEq_LAF.h"
+#include "controls/ZVEq_ParamBinding.h"
 #include "controls/ZVEq_ResizingCorner.h"
 
 #include <utility>
@@ -138,6 +139,10 @@ private:
     juce::Component::SafePointer<juce::Component> leftPanelProxy;
     juce::QkVBlankComponentAnimator animator;
     QK_MyResizableCornerComponent resizeCorner;
+
+    // The snapshot bar's choice goes out with no source: the window shows it from its own notification, as
+    // it shows a snapshot chosen anywhere else.
+    ZVEq_ParamBinding snapshotBinding{ *this, ZVEq_ParamBinding::OwnWrites::heard };
 
     // Set as the window starts to close: a menu dismissed while the members go can still send the window
     // a mouse-enter, which must not mark the pointer as over a window that is no longer there.

@@ -1,4 +1,6 @@
 #include "PluginHost.h"
+#include "support/GoldenImage.h"
+#include "support/ScreenGrab.h"
 
 #include <dlfcn.h>
 
@@ -83,6 +85,52 @@ TEST (HostEditor, OpensInAWindowAgainAndAgainAndAtTheSavedSize)
     host.run (200);
 
     EXPECT_EQ (openAndCloseInAWindow (host), juce::Rectangle<int> (1998, 630));
+}
+
+// What a user sees when a host opens the window: the X server shows the plug-in's own view inside the
+// host's window, pixel for pixel the picture the in-process tests keep for the default window.
+TEST (HostEditor, TheHostedWindowShowsTheDefaultPicture)
+{
+    ignoreXErrorsAsAHostDoes();
+    qkhost::PluginHost host;
+    ASSERT_TRUE (host);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (host->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    const auto w = editor->getWidth(), h = editor->getHeight();
+    ASSERT_EQ (juce::Rectangle<int> (w, h), juce::Rectangle<int> (1332, 222));
+
+    const auto file = juce::File (QK_TEST_DATA_DIR).getChildFile ("golden/editor-stereo-single.png");
+    const auto golden = juce::ImageFileFormat::loadFrom (file).convertedToFormat (juce::Image::ARGB);
+    ASSERT_TRUE (golden.isValid()) << file.getFullPathName();
+
+    // The plug-in paints on its own message thread, some time after the window appears, and another
+    // test's window may cover this one for a while: read until the screen shows the whole picture.
+    const auto handle = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+    juce::Image shot (juce::Image::ARGB, w, h, false);
+    auto differing = -1;
+
+    for (int waited = 0; waited < 20000 && differing != 0; waited += 50)
+    {
+        host.run (50);
+        const auto pixels = qktest::grabWindowPixels (handle, w, h);
+
+        if (pixels.size() != (size_t) (w * h))
+            continue;
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                shot.setPixelAt (x, y, juce::Colour (0xFF000000u | pixels[(size_t) (y * w + x)]));
+
+        differing = qktest::countDifferentPixels (shot, golden);
+    }
+
+    EXPECT_EQ (differing, 0) << "pixels of the hosted window that differ from " << file.getFileName();
+    editor.reset();
+    host.run (10);
 }
 
 // Another plug-in built on the same framework, loaded into the same host, must never bind to our copy of

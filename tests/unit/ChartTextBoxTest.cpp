@@ -1,3 +1,5 @@
+#include "chart/GraphNode.h"
+#include "editor/PluginEditor.h"
 #include "support/ChartTestSupport.h"
 #include "support/MessagePump.h"
 #include "support/ParamRecorder.h"
@@ -245,4 +247,19 @@ TEST_F (ChartTextBoxTest, ABoxHidesWhenReparentedAndFollowsTheScale)
 
     chart.removeChildComponent (box.get());
 }
+// The chart, its value boxes and the analyser beneath read SCALE FACTOR exactly as the window does, so no
+// stored value, however odd, draws the chart at another scale than the panels around it.
+TEST (ChartScale, EveryChartReaderTakesScaleFactorAsTheWindowDoes)
+{
+    const juce::var cases[] = { juce::var(), juce::var::undefined(), std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0, 0.3, 0.5, 0.75, 1.5, 2.0, 3.0, 1 };
+
+    for (const auto& value : cases)
+    {
+        SCOPED_TRACE (value.toString());
+        const auto window = (float) ZVEqAudioProcessorEditor::appliedScale (value);
+        EXPECT_EQ (ChartTextBox::scaleFromSetting (value), window);
+        EXPECT_EQ (GraphNode::scaleFromSetting (value), window);
+    }
+}
+
 } // namespace

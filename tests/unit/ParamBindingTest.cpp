@@ -49,6 +49,7 @@ struct WriteCase
     std::function<void (Binding&)> act;
     Events othersHear;
     Events widgetHears;
+    bool widgetListens = true; // false: a binding made without the widget, which only writes
 };
 } // namespace
 
@@ -101,16 +102,35 @@ TEST_F (ParamBindingTest, GesturesAndEchoesReachTheRightListeners)
               b.setValueInGesture (1.0f); },
           { "begin", "end" },
           {} },
+        { "binding again to the same id keeps the gesture open", O::notHeard, [] (Binding& b)
+          {
+              b.beginGesture();
+              b.bind (*b.getModel(), b.getId(), juce::QkParamsManager::noInitialValue);
+              b.setValue (1.0f);
+              b.endGesture(); },
+          gesture,
+          {} },
+        { "a binding that only writes registers nothing and writes with no source", O::heard, [] (Binding& b)
+          { b.setValueInGesture (1.0f); },
+          gesture,
+          {},
+          false },
     };
 
     for (const auto& c : cases)
     {
         model.setParamValue (nullptr, VALVE_ENGAGE, 0.0f);
         LoggingWidget widget (c.ownWrites);
-        widget.binding.bind (model, VALVE_ENGAGE, juce::QkParamsManager::noInitialValue);
+        Binding writerOnly;
+        auto& binding = c.widgetListens ? widget.binding : writerOnly;
+
+        const auto& listeners = model.getAutomatableParameter (VALVE_ENGAGE)->listeners;
+        const auto listenersBefore = listeners.size();
+        binding.bind (model, VALVE_ENGAGE, juce::QkParamsManager::noInitialValue);
+        EXPECT_EQ (listeners.size() - listenersBefore, c.widgetListens ? 1 : 0) << c.name;
         qktest::GestureLog others (model, VALVE_ENGAGE);
 
-        c.act (widget.binding);
+        c.act (binding);
 
         EXPECT_EQ (others.take(), c.othersHear) << c.name;
         EXPECT_EQ (widget.heard, c.widgetHears) << c.name;
@@ -159,6 +179,23 @@ TEST_F (ParamBindingTest, RegistrationFollowsTheBindingAndEndsWithIt)
     const auto listeners = model.getAutomatableParameter (GAIN_CH2)->listeners.size();
     widget.reset();
     EXPECT_EQ (model.getAutomatableParameter (GAIN_CH2)->listeners.size(), listeners - 1);
+}
+
+TEST_F (ParamBindingTest, BindingAgainToTheSameIdKeepsItsPlaceAndReportsTheValue)
+{
+    LoggingWidget first (Binding::OwnWrites::notHeard), second (Binding::OwnWrites::notHeard);
+    first.binding.bind (model, GAIN_CH1, juce::QkParamsManager::noInitialValue);
+    second.binding.bind (model, GAIN_CH1, juce::QkParamsManager::noInitialValue);
+
+    model.setParamValue (nullptr, GAIN_CH1, 2.0f);
+    first.heard.clear();
+
+    first.binding.bind (model, GAIN_CH1, juce::QkParamsManager::sendInitialValue);
+
+    EXPECT_EQ (first.heard, Events{ "set 2" });
+    const auto& listeners = model.getAutomatableParameter (GAIN_CH1)->listeners;
+    const auto place = listeners.indexOf (&first);
+    EXPECT_TRUE (place >= 0 && place < listeners.indexOf (&second)) << "still heard before the widget bound after it";
 }
 
 TEST_F (ParamBindingTest, AnIdOutsideTheTableWritesNothing)

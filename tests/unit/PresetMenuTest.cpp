@@ -144,6 +144,22 @@ TEST_F (PresetMenuTest, PreviousLoadsTheFirstFromDefaultStaysOnTheFirstAndTakesT
     EXPECT_TRUE (gainBecomes (2.0f));
     EXPECT_EQ (bar.getCurrentPresetIndex(), 1);
     EXPECT_EQ (bar.presetNameButton.getText(), "x");
+
+    // Shrunk by two: z selected again, then z and x go; the step back would land past the end of the list
+    // and takes its last (and only) file instead.
+    writePreset (z, 3.0f);
+    bar.rescanPresetFiles();
+    bar.loadPresetFromFile (z);
+    ASSERT_EQ (bar.getCurrentPresetIndex(), 2);
+    z.deleteFile();
+    x.deleteFile();
+    bar.rescanPresetFiles();
+    model().setParamValue (nullptr, GAIN_CH1, 0.0f);
+
+    click (bar.previousPresetButton);
+    EXPECT_TRUE (gainBecomes (1.0f));
+    EXPECT_EQ (bar.getCurrentPresetIndex(), 0);
+    EXPECT_EQ (bar.presetNameButton.getText(), "y");
 }
 
 TEST_F (PresetMenuTest, AFolderLinkedBackUpTheTreeIsNotEnteredAgain)
