@@ -13,8 +13,13 @@ using Stage = XZVE_DspEq<float>::Stage;
     can take a sample faster than this chain allows, however many stages and channels it runs side by side. */
 [[gnu::noinline]] void runOneStage (Stage& stage, const float* in, float* out, int numSamples)
 {
+    // A local copy keeps the state in registers, as the engine's kernels do.
+    auto local = stage;
+
     for (int i = 0; i < numSamples; ++i)
-        out[i] = (float) stage.process ((double) in[i]);
+        out[i] = (float) local.process ((double) in[i]);
+
+    stage = local;
 }
 
 /** The chain's cost per sample on this machine, in the units of the filter benchmark: compare it with
