@@ -1,25 +1,34 @@
 #include <benchmark/benchmark.h>
 
-#include "dsp/XZVE_DspEq.h"
+#include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
 {
-using Stage = XZVE_DspEq<float>::Stage;
-
-/** One filter stage of the engine on its own: each sample's state waits on the state the sample before
-    left, through seven dependent operations. No implementation that keeps the engine's output bit for bit
-    can take a sample faster than this chain allows, however many stages and channels it runs side by side. */
-[[gnu::noinline]] void runOneStage (Stage& stage, const float* in, float* out, int numSamples)
+/** One filter stage on its own, with the arithmetic of every stage of the engine in the same order: each
+    sample's state waits on the state the sample before left, through seven dependent operations. No
+    implementation that keeps the engine's output bit for bit can take a sample faster than this chain
+    allows, however many stages and channels it runs side by side. */
+[[gnu::noinline]] void runOneStage (const float* in, float* out, int numSamples, double g, double h, double gPlusR2, double& s1, double& s2)
 {
-    // A local copy keeps the state in registers, as the engine's kernels do.
-    auto local = stage;
+    auto a = s1, b = s2;
 
     for (int i = 0; i < numSamples; ++i)
-        out[i] = (float) local.process ((double) in[i]);
+    {
+        const auto yHP = h * ((double) in[i] - a * gPlusR2 - b);
+        const auto gHP = yHP * g;
+        const auto yBP = gHP + a;
+        a = gHP + yBP;
+        const auto gBP = yBP * g;
+        const auto yLP = gBP + b;
+        b = gBP + yLP;
+        out[i] = (float) yLP;
+    }
 
-    stage = local;
+    s1 = a;
+    s2 = b;
 }
 
 /** The chain's cost per sample on this machine, in the units of the filter benchmark: compare it with
@@ -33,14 +42,14 @@ void BM_FilterStageRecursionFloor (benchmark::State& state)
     for (auto& x : in)
         x = random.nextFloat() * 2.0f - 1.0f;
 
-    Stage stage;
-    stage.highpass = true;
-    stage.prepare (48000.0);
-    stage.setCutoff (80.0);
+    const auto g = std::tan (juce::MathConstants<double>::pi * 80.0 / 48000.0);
+    const auto r2 = std::sqrt (2.0);
+    const auto h = 1.0 / (1.0 + r2 * g + g * g);
+    double s1 = 0.0, s2 = 0.0;
 
     for (auto _ : state)
     {
-        runOneStage (stage, in.data(), out.data(), blockSize);
+        runOneStage (in.data(), out.data(), blockSize, g, h, g + r2, s1, s2);
         benchmark::DoNotOptimize (out.data());
         benchmark::ClobberMemory();
     }
