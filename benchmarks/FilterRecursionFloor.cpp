@@ -10,7 +10,9 @@ namespace
 /** One filter stage on its own, with the arithmetic of every stage of the engine in the same order: each
     sample's state waits on the state the sample before left, through seven dependent operations. No
     implementation that keeps the engine's output bit for bit can take a sample faster than this chain
-    allows, however many stages and channels it runs side by side. */
+    allows, however many stages and channels it runs side by side. The chain is written out on locals:
+    through the engine's stage object it costs a store and a load per sample more, which would overstate
+    the bound. */
 [[gnu::noinline]] void runOneStage (const float* in, float* out, int numSamples, double g, double h, double gPlusR2, double& s1, double& s2)
 {
     auto a = s1, b = s2;

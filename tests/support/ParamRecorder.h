@@ -2,6 +2,7 @@
 
 #include <qk_core/qk_core.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace qktest
@@ -146,6 +147,24 @@ struct NonAutomatableLog : juce::QkParamsManager::NonAutomatableParamListener
     }
 
     void nonAutomatableParamValueChanged (int id, juce::var value) override { writes.emplace_back (id, value); }
+
+    /** The writes so far as (id, whole value) pairs, leaving the log empty. */
+    std::vector<std::pair<int, int>> take()
+    {
+        std::vector<std::pair<int, int>> result;
+
+        for (auto& w : writes)
+            result.emplace_back (w.first, (int) w.second);
+
+        writes.clear();
+        return result;
+    }
+
+    int count (int id) const
+    {
+        return (int) std::count_if (writes.begin(), writes.end(), [id] (const auto& w)
+                                    { return w.first == id; });
+    }
 
     std::vector<int> writtenIds() const
     {

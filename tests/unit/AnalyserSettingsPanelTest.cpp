@@ -5,6 +5,7 @@
 #include "support/GoldenImage.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
+#include "support/ParamRecorder.h"
 #include "support/ScreenGrab.h"
 
 #include <cmath>
@@ -13,34 +14,7 @@ using namespace ParamData;
 
 namespace
 {
-/** Records every write of the non-automatable ids it watches, in order. */
-struct SettingsRecorder : juce::QkParamsManager::NonAutomatableParamListener
-{
-    SettingsRecorder (juce::QkParamsManager& m, std::initializer_list<int> ids)
-        : manager (m), watched (ids)
-    {
-        for (auto id : watched)
-            manager.addNonAutomatableParamListener (this, id, juce::QkParamsManager::noInitialValue);
-    }
-
-    ~SettingsRecorder() override
-    {
-        for (auto id : watched)
-            manager.removeNonAutomatableParamListener (this, id);
-    }
-
-    void nonAutomatableParamValueChanged (int id, juce::var value) override { writes.push_back ({ id, value }); }
-
-    int count (int id) const
-    {
-        return (int) std::count_if (writes.begin(), writes.end(), [id] (const auto& w)
-                                    { return w.first == id; });
-    }
-
-    juce::QkParamsManager& manager;
-    std::vector<int> watched;
-    std::vector<std::pair<int, juce::var>> writes;
-};
+using SettingsRecorder = qktest::NonAutomatableLog;
 
 /** A panel on a processor's parameters and an analyser view, as the settings window builds it. */
 class AnalyserSettingsPanel : public ::testing::Test

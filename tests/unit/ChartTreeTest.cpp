@@ -21,33 +21,7 @@ using Event = qktest::ParamRecorder::Event;
 
 namespace
 {
-/** Records every write of some non-automatable ids, in order. */
-class SettingsRecorder : public juce::QkParamsManager::NonAutomatableParamListener
-{
-public:
-    SettingsRecorder (juce::QkParamsManager& m, std::initializer_list<int> ids)
-        : manager (m), watched (ids)
-    {
-        for (auto id : watched)
-            manager.addNonAutomatableParamListener (this, id, juce::QkParamsManager::noInitialValue);
-    }
-
-    ~SettingsRecorder() override
-    {
-        for (auto id : watched)
-            manager.removeNonAutomatableParamListener (this, id);
-    }
-
-    void nonAutomatableParamValueChanged (int id, juce::var value) override { writes.push_back ({ id, (int) value }); }
-
-    std::vector<std::pair<int, int>> take() { return std::exchange (writes, {}); }
-
-    std::vector<std::pair<int, int>> writes;
-
-private:
-    juce::QkParamsManager& manager;
-    std::vector<int> watched;
-};
+using SettingsRecorder = qktest::NonAutomatableLog;
 
 /** Every object registered in the model's lists, as the address of the whole object, per id. */
 std::vector<std::multiset<const void*>> registrations (const ZVEqParamsManager& m)

@@ -23,33 +23,7 @@ const juce::ModifierKeys shift{ juce::ModifierKeys::shiftModifier };
 const juce::ModifierKeys ctrl{ juce::ModifierKeys::ctrlModifier };
 const juce::ModifierKeys ctrlAlt{ juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier };
 
-/** Records every write of some non-automatable ids, in order. */
-class SettingsRecorder : public juce::QkParamsManager::NonAutomatableParamListener
-{
-public:
-    SettingsRecorder (juce::QkParamsManager& m, std::initializer_list<int> ids)
-        : manager (m), watched (ids)
-    {
-        for (auto id : watched)
-            manager.addNonAutomatableParamListener (this, id, juce::QkParamsManager::noInitialValue);
-    }
-
-    ~SettingsRecorder() override
-    {
-        for (auto id : watched)
-            manager.removeNonAutomatableParamListener (this, id);
-    }
-
-    void nonAutomatableParamValueChanged (int id, juce::var value) override { writes.push_back ({ id, (int) value }); }
-
-    std::vector<std::pair<int, int>> take() { return std::exchange (writes, {}); }
-
-    std::vector<std::pair<int, int>> writes;
-
-private:
-    juce::QkParamsManager& manager;
-    std::vector<int> watched;
-};
+using SettingsRecorder = qktest::NonAutomatableLog;
 
 /** A press, drags and a release on one component, as the mouse source sends them: positions relative to
     the pressed component, the left button held while dragging. */
