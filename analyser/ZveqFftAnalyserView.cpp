@@ -68,7 +68,7 @@ void ZveqFftAnalyserView::CustomRuller::drawRullerOnlyLines (juce::Graphics& g)
     for (int k = 35; k >= 5; k -= 5)
         levels.emplace_back (0.0f, chartLineY (k), rulerWidth, chartLineY (k));
 
-    fillLines (g, levels, lineThickness);
+    fillLines (g, LineSet::levels, levels, lineThickness);
 
     drawFrequencyLines (g);
 }

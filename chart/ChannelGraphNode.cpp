@@ -320,11 +320,11 @@ void ChannelGraphNode::paintGraph (juce::Graphics& g)
     if (fillAlpha > 0.0f)
     {
         g.setColour (GraphColouredNode::withOpacity (GuiTheme::chartMainNodeColour, fillAlpha));
-        g.fillPath (thirdPath);
+        thirdFill.fill (g, thirdPath);
     }
 
     g.setColour (GraphColouredNode::withOpacity (GuiTheme::chartMainNodeColour, lineAlpha));
-    g.fillPath (firstPath);
+    firstFill.fill (g, firstPath);
 
     for (auto id : paintOrder)
         if (auto it = parts.find (id); it != parts.end() && it->second->handle != nullptr)

@@ -198,13 +198,13 @@ void GraphColouredNode::paintGraph (juce::Graphics& g)
     if (fillAlpha > 0.0f)
     {
         g.setColour (withOpacity (colour, fillAlpha));
-        g.fillPath (firstPath);
+        firstFill.fill (g, firstPath);
     }
 
     if (lineAlpha > 0.0f)
     {
         g.setColour (withOpacity (colour, lineAlpha));
-        g.fillPath (secondPath);
+        secondFill.fill (g, secondPath);
     }
 }
 

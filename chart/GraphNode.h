@@ -83,6 +83,10 @@ public:
     juce::Path firstPath;
     juce::Path secondPath;
 
+    /** The fills of the two paths, which keep their scanline tables from one paint to the next while the
+        paths stay put. */
+    juce::QkCachedPathFill firstFill, secondFill;
+
     /** x' = x; y' = (top - y) height / (top - bottom); the identity until the node has a height and a gain
         range, so nothing divides by zero before layout. */
     juce::AffineTransform chartTransform;
@@ -230,6 +234,7 @@ public:
     virtual void setNodeEngaged (bool e) { engaged = e; }
 
     juce::Path thirdPath;
+    juce::QkCachedPathFill thirdFill;
     bool mouseOverEditor = false;
     bool highlighted = false;
     bool engaged = false;

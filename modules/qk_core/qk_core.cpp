@@ -4,6 +4,7 @@
 #include "processor/qk_Vst3ProcessGuard.h"
 
 #include "commands/qk_CommandManager.cpp"
+#include "gui/qk_CachedPathFill.cpp"
 #include "gui/qk_FormattedText.cpp"
 #include "params/qk_DawParameter.cpp"
 #include "params/qk_ParamsManager.cpp"

@@ -37,6 +37,7 @@
 #include "hid/qk_HidBackend.h"
 #include "hid/qk_HidManager.h"
 #include "hid/qk_HidParameter.h"
+#include "gui/qk_CachedPathFill.h"
 #include "gui/qk_ComponentWithHint.h"
 #include "gui/qk_FormattedText.h"
 #include "values/qk_TypedValueParser.h"

@@ -137,20 +137,21 @@ void QK_FFT_Ruler::drawLabels (Graphics& g, const std::vector<Label>& labels) co
         g.drawText (label.text, label.box, label.justification, true);
 }
 
-void QK_FFT_Ruler::fillLines (Graphics& g, const std::vector<Line<float>>& lines, float thickness)
+void QK_FFT_Ruler::fillLines (Graphics& g, LineSet set, const std::vector<Line<float>>& lines, float thickness)
 {
     // Lines of one direction never share a pixel, so one fill of all of them leaves exactly what a fill per
     // line would, while the renderer builds its scanline table once instead of once per line: for the
-    // full-height frequency lines that table is most of the cost of the grid.
+    // full-height frequency lines that table is most of the cost of the grid. The grid stays put from
+    // one frame to the next, so the table is kept too.
     Path p;
 
     for (const auto& line : lines)
         p.addLineSegment (line, thickness);
 
-    g.fillPath (p);
+    lineFills[(size_t) set].fill (g, p);
 }
 
-void QK_FFT_Ruler::drawFrequencyLines (Graphics& g) const
+void QK_FFT_Ruler::drawFrequencyLines (Graphics& g)
 {
     std::vector<Line<float>> lines;
 
@@ -160,7 +161,7 @@ void QK_FFT_Ruler::drawFrequencyLines (Graphics& g) const
         lines.emplace_back (x, 0.0f, x, rulerHeight);
     }
 
-    fillLines (g, lines, lineThickness);
+    fillLines (g, LineSet::frequencies, lines, lineThickness);
 }
 
 void QK_FFT_Ruler::drawRullerOnlyLines (Graphics& g)
@@ -172,7 +173,7 @@ void QK_FFT_Ruler::drawRullerOnlyLines (Graphics& g)
     for (auto db : dbLineLevels())
         lines.emplace_back (0.0f, yForDb (db), rulerWidth, yForDb (db));
 
-    fillLines (g, lines, lineThickness);
+    fillLines (g, LineSet::levels, lines, lineThickness);
     drawFrequencyLines (g);
 }
 

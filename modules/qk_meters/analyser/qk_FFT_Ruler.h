@@ -86,12 +86,21 @@ protected:
     static Rectangle<int> wholeBox (float x, float y, float w, float h) noexcept;
 
     void drawLabels (Graphics& g, const std::vector<Label>& labels) const;
-    void drawFrequencyLines (Graphics& g) const;
+    void drawFrequencyLines (Graphics& g);
+
+    /** Which of the grid's two fills a list of lines is: each keeps its scanline table between paints. */
+    enum class LineSet
+    {
+        levels,
+        frequencies
+    };
 
     /** Draws lines that cross no other line of the list, as drawLine would draw each, in one fill. */
-    static void fillLines (Graphics& g, const std::vector<Line<float>>& lines, float thickness);
+    void fillLines (Graphics& g, LineSet set, const std::vector<Line<float>>& lines, float thickness);
 
 private:
+    std::array<QkCachedPathFill, 2> lineFills;
+
     JUCE_LEAK_DETECTOR (QK_FFT_Ruler)
 };
 

@@ -1,0 +1,33 @@
+#pragma once
+
+namespace juce
+{
+
+/** A path fill that keeps the renderer's scanline table between paints.
+
+    For a path that stays put from one paint to the next (a curve of the chart between two settings
+    changes, the grid of a display), building the scanline table is most of what a fill costs. fill()
+    leaves exactly the pixels g.fillPath (path) leaves, in g's current colour: the table is built just as
+    the software renderer builds it, kept with the path, the transform and the clip bounds it was built
+    for, and used again while all three are unchanged. On any other renderer it is g.fillPath.
+    Message thread only, like the Graphics it draws with. */
+class QkCachedPathFill
+{
+public:
+    void fill (Graphics& g, const Path& path);
+
+    /** Frees the kept table and path. */
+    void forget();
+
+    /** True when the last fill used the kept table (for tests). */
+    bool lastFillWasCached() const noexcept { return reused; }
+
+private:
+    std::unique_ptr<EdgeTable> table;
+    Path tablePath;
+    AffineTransform tableTransform;
+    Rectangle<int> tableClip;
+    bool reused = false;
+};
+
+} // namespace juce

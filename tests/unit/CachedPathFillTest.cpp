@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <qk_core/qk_core.h>
+
+#include "support/GoldenImage.h"
+
+#include <cmath>
+
+namespace
+{
+/** A chart-like outline: a wavy curve across the width, stroked. */
+juce::Path strokedCurve (float phase)
+{
+    juce::Path curve;
+    curve.startNewSubPath (0.0f, 60.0f);
+
+    for (int x = 1; x <= 240; ++x)
+        curve.lineTo ((float) x, 60.0f + 40.0f * std::sin (0.05f * (float) x + phase));
+
+    juce::Path outline;
+    juce::PathStrokeType (1.5f).createStrokedPath (outline, curve);
+    return outline;
+}
+
+/** The area under a curve, down to the bottom, as the analyser fills it. */
+juce::Path areaUnder (float phase)
+{
+    juce::Path area;
+    area.startNewSubPath (0.0f, 150.0f);
+
+    for (int x = 0; x <= 240; x += 3)
+        area.lineTo ((float) x, 70.0f + 30.0f * std::cos (0.03f * (float) x + phase));
+
+    area.lineTo (240.0f, 150.0f);
+    area.closeSubPath();
+    return area;
+}
+
+/** Thin full-height lines, as the grid draws them. */
+juce::Path thinLines()
+{
+    juce::Path lines;
+
+    for (float x = 3.3f; x < 240.0f; x *= 1.37f)
+        lines.addLineSegment ({ x, 0.0f, x, 150.0f }, 0.3f);
+
+    return lines;
+}
+
+juce::Image noise()
+{
+    juce::Random random (11);
+    juce::Image image (juce::Image::ARGB, 260, 170, false);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xFF000000u));
+
+    return image;
+}
+} // namespace
+
+TEST (CachedPathFill, LeavesExactlyWhatAPlainFillLeavesAndKeepsItsTableWhileNothingMoves)
+{
+    struct Paint
+    {
+        const char* what;
+        juce::Path path;
+        juce::Point<int> origin;
+        juce::Rectangle<int> clip;
+        juce::uint32 colour;
+        bool expectCached;
+    };
+
+    const juce::Rectangle<int> whole (0, 0, 260, 170);
+    const auto curve = strokedCurve (0.0f);
+
+    // One fill object through the whole sequence, as a chart node keeps one through its paints.
+    const std::vector<Paint> paints = {
+        { "first paint builds", curve, { 5, 7 }, whole, 0xFFE0A030, false },
+        { "same paint reuses", curve, { 5, 7 }, whole, 0xFFE0A030, true },
+        { "another colour reuses", curve, { 5, 7 }, whole, 0x80306090, true },
+        { "moved origin rebuilds", curve, { 6, 7 }, whole, 0x80306090, false },
+        { "partial repaint rebuilds", curve, { 6, 7 }, { 40, 10, 90, 60 }, 0xC0FFFFFF, false },
+        { "whole again rebuilds", curve, { 6, 7 }, whole, 0xC0FFFFFF, false },
+        { "changed path rebuilds", strokedCurve (0.4f), { 6, 7 }, whole, 0xC0FFFFFF, false },
+        { "an area", areaUnder (0.0f), { 0, 0 }, whole, 0x643C323C, false },
+        { "the area again", areaUnder (0.0f), { 0, 0 }, whole, 0x643C323C, true },
+        { "thin lines", thinLines(), { 0, 0 }, whole, 0xFF575757, false },
+        { "thin lines again", thinLines(), { 0, 0 }, whole, 0xFF575757, true },
+        { "lines clipped at their middle", thinLines(), { 0, 0 }, { 20, 0, 200, 90 }, 0xFF575757, false },
+    };
+
+    const auto under = noise();
+    juce::QkCachedPathFill fill;
+
+    for (const auto& p : paints)
+    {
+        SCOPED_TRACE (p.what);
+
+        const auto paint = [&] (auto&& how)
+        {
+            auto image = under.createCopy();
+            juce::Graphics g (image);
+            g.reduceClipRegion (p.clip);
+            g.setOrigin (p.origin);
+            g.setColour (juce::Colour (p.colour));
+            how (g);
+            return image;
+        };
+
+        const auto expected = paint ([&] (juce::Graphics& g)
+                                     { g.fillPath (p.path); });
+        const auto cached = paint ([&] (juce::Graphics& g)
+                                   { fill.fill (g, p.path); });
+
+        EXPECT_EQ (qktest::countDifferentPixels (cached, expected), 0);
+        EXPECT_EQ (fill.lastFillWasCached(), p.expectCached);
+    }
+}
+
+TEST (CachedPathFill, DrawsNothingForAnEmptyOrHiddenPathAndFallsBackOnOtherRenderers)
+{
+    const auto under = noise();
+    juce::QkCachedPathFill fill;
+
+    for (const auto& path : { juce::Path(), []
+                              { juce::Path p; p.addRectangle (400.0f, 400.0f, 20.0f, 20.0f); return p; }() })
+    {
+        auto image = under.createCopy();
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            fill.fill (g, path);
+        }
+        EXPECT_EQ (qktest::countDifferentPixels (image, under), 0);
+    }
+
+    // A vector renderer gets the plain fill: the same output as Graphics::fillPath.
+    const auto postScript = [] (auto&& how)
+    {
+        juce::MemoryOutputStream out;
+        {
+            juce::LowLevelGraphicsPostScriptRenderer renderer (out, "fill", 260, 170);
+            juce::Graphics g (renderer);
+            g.setColour (juce::Colours::orange);
+            how (g);
+        }
+        return out.toString();
+    };
+
+    const auto curve = strokedCurve (0.0f);
+    EXPECT_EQ (postScript ([&] (juce::Graphics& g)
+                           { fill.fill (g, curve); }),
+               postScript ([&] (juce::Graphics& g)
+                           { g.fillPath (curve); }));
+    EXPECT_FALSE (fill.lastFillWasCached());
+}
