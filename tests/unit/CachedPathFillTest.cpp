@@ -70,6 +70,7 @@ TEST (CachedPathFill, LeavesExactlyWhatAPlainFillLeavesAndKeepsItsTableWhileNoth
         juce::Rectangle<int> clip;
         juce::uint32 colour;
         bool expectCached;
+        juce::Rectangle<int> hole = {};
     };
 
     const juce::Rectangle<int> whole (0, 0, 260, 170);
@@ -89,6 +90,11 @@ TEST (CachedPathFill, LeavesExactlyWhatAPlainFillLeavesAndKeepsItsTableWhileNoth
         { "thin lines", thinLines(), { 0, 0 }, whole, 0xFF575757, false },
         { "thin lines again", thinLines(), { 0, 0 }, whole, 0xFF575757, true },
         { "lines clipped at their middle", thinLines(), { 0, 0 }, { 20, 0, 200, 90 }, 0xFF575757, false },
+        // A clip that leaves a hole in the table: the renderer cuts what it fills, which must not be the
+        // kept table, or the next paint without the hole would miss it.
+        { "a clip with a hole", curve, { 0, 0 }, whole, 0xFFE0A030, false, { 60, 20, 50, 80 } },
+        { "the hole again", curve, { 0, 0 }, whole, 0xFFE0A030, true, { 60, 20, 50, 80 } },
+        { "no hole", curve, { 0, 0 }, whole, 0xFFE0A030, true },
     };
 
     const auto under = noise();
@@ -103,6 +109,7 @@ TEST (CachedPathFill, LeavesExactlyWhatAPlainFillLeavesAndKeepsItsTableWhileNoth
             auto image = under.createCopy();
             juce::Graphics g (image);
             g.reduceClipRegion (p.clip);
+            g.excludeClipRegion (p.hole);
             g.setOrigin (p.origin);
             g.setColour (juce::Colour (p.colour));
             how (g);

@@ -4,6 +4,8 @@ namespace juce
 namespace
 {
     using SoftwareState = RenderingHelpers::SoftwareRendererSavedState;
+    using TableRegion = SoftwareState::EdgeTableRegionType;
+    using RectanglesRegion = SoftwareState::RectangleListRegionType;
 
     /** The software renderer's current state. Its stack is protected; a pointer to the member, taken
         through a derived class, reaches it without touching anything else. */
@@ -44,13 +46,22 @@ void QkCachedPathFill::fill (Graphics& g, const Path& path)
     }
     else
     {
-        table = std::make_unique<EdgeTable> (clipBounds, path, transform);
+        table = *new TableRegion (clipBounds, path, transform);
         tablePath = path;
         tableTransform = transform;
         tableClip = clipBounds;
     }
 
-    state.fillShape (*new SoftwareState::EdgeTableRegionType (*table), false);
+    auto& kept = static_cast<TableRegion&> (*table);
+
+    // The renderer clips the region it fills in place. A clip of rectangles that covers the whole table
+    // leaves it as it is, so the kept table is filled directly; any other clip gets a copy to cut.
+    const auto* rectangles = dynamic_cast<const RectanglesRegion*> (state.clip.get());
+
+    if (rectangles != nullptr && rectangles->clip.containsRectangle (kept.edgeTable.getMaximumBounds()))
+        state.fillShape (table, false);
+    else
+        state.fillShape (*new TableRegion (kept.edgeTable), false);
 }
 
 void QkCachedPathFill::forget()

@@ -23,7 +23,11 @@ public:
     bool lastFillWasCached() const noexcept { return reused; }
 
 private:
-    std::unique_ptr<EdgeTable> table;
+    using Region = RenderingHelpers::ClipRegions<RenderingHelpers::SoftwareRendererSavedState>::Base;
+
+    /** The kept table, as the renderer's region type: filled as it is when the clip leaves all of it,
+        copied first when the clip would cut it. */
+    typename Region::Ptr table;
     Path tablePath;
     AffineTransform tableTransform;
     Rectangle<int> tableClip;
