@@ -47,6 +47,10 @@ void QkCachedPathFill::fill (Graphics& g, const Path& path)
     else
     {
         table = *new TableRegion (clipBounds, path, transform);
+
+        // The renderer sizes a table's rows for the path's point count, far more than a curve crosses a
+        // row: a kept table is shrunk to the rows it uses, which changes nothing it fills.
+        static_cast<TableRegion&> (*table).edgeTable.optimiseTable();
         tablePath = path;
         tableTransform = transform;
         tableClip = clipBounds;
