@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 // Each header builds on the ones above it.

@@ -36,15 +36,25 @@ juce::Path areaUnder (float phase)
     return area;
 }
 
-/** Thin full-height lines, as the grid draws them. */
-juce::Path thinLines()
+/** Thin lines from the top down to the given height, as the grid draws them. */
+juce::Path thinLines (float height = 150.0f)
 {
     juce::Path lines;
 
     for (float x = 3.3f; x < 240.0f; x *= 1.37f)
-        lines.addLineSegment ({ x, 0.0f, x, 150.0f }, 0.3f);
+        lines.addLineSegment ({ x, 0.0f, x, height }, 0.3f);
 
     return lines;
+}
+
+/** Two overlapping squares: their overlap is filled under the non-zero rule and left out under even-odd. */
+juce::Path overlappingSquares (bool nonZero)
+{
+    juce::Path p;
+    p.addRectangle (30.5f, 30.25f, 100.0f, 90.0f);
+    p.addRectangle (80.25f, 60.5f, 100.0f, 90.0f);
+    p.setUsingNonZeroWinding (nonZero);
+    return p;
 }
 
 juce::Image noise()
@@ -62,6 +72,15 @@ juce::Image noise()
 
 TEST (CachedPathFill, LeavesExactlyWhatAPlainFillLeavesAndKeepsItsTableWhileNothingMoves)
 {
+    // What else the paint sets up before the fill.
+    enum class Setup
+    {
+        none,
+        scaled,
+        pathClip,
+        gradient
+    };
+
     struct Paint
     {
         const char* what;
@@ -71,6 +90,7 @@ TEST (CachedPathFill, LeavesExactlyWhatAPlainFillLeavesAndKeepsItsTableWhileNoth
         juce::uint32 colour;
         bool expectCached;
         juce::Rectangle<int> hole = {};
+        Setup setup = Setup::none;
     };
 
     const juce::Rectangle<int> whole (0, 0, 260, 170);
@@ -81,20 +101,30 @@ TEST (CachedPathFill, LeavesExactlyWhatAPlainFillLeavesAndKeepsItsTableWhileNoth
         { "first paint builds", curve, { 5, 7 }, whole, 0xFFE0A030, false },
         { "same paint reuses", curve, { 5, 7 }, whole, 0xFFE0A030, true },
         { "another colour reuses", curve, { 5, 7 }, whole, 0x80306090, true },
+        { "a gradient reuses", curve, { 5, 7 }, whole, 0xFFFFFFFF, true, {}, Setup::gradient },
         { "moved origin rebuilds", curve, { 6, 7 }, whole, 0x80306090, false },
         { "partial repaint rebuilds", curve, { 6, 7 }, { 40, 10, 90, 60 }, 0xC0FFFFFF, false },
         { "whole again rebuilds", curve, { 6, 7 }, whole, 0xC0FFFFFF, false },
         { "changed path rebuilds", strokedCurve (0.4f), { 6, 7 }, whole, 0xC0FFFFFF, false },
+        { "scaled rebuilds", strokedCurve (0.4f), { 6, 7 }, whole, 0xC0FFFFFF, false, {}, Setup::scaled },
+        { "scaled again reuses", strokedCurve (0.4f), { 6, 7 }, whole, 0xC0FFFFFF, true, {}, Setup::scaled },
         { "an area", areaUnder (0.0f), { 0, 0 }, whole, 0x643C323C, false },
         { "the area again", areaUnder (0.0f), { 0, 0 }, whole, 0x643C323C, true },
         { "thin lines", thinLines(), { 0, 0 }, whole, 0xFF575757, false },
         { "thin lines again", thinLines(), { 0, 0 }, whole, 0xFF575757, true },
         { "lines clipped at their middle", thinLines(), { 0, 0 }, { 20, 0, 200, 90 }, 0xFF575757, false },
-        // A clip that leaves a hole in the table: the renderer cuts what it fills, which must not be the
-        // kept table, or the next paint without the hole would miss it.
+        { "non-zero winding", overlappingSquares (true), { 0, 0 }, whole, 0xFF40C0E0, false },
+        { "even-odd winding rebuilds", overlappingSquares (false), { 0, 0 }, whole, 0xFF40C0E0, false },
+        // Clips of other shapes: the renderer cuts what it fills, which must not be the kept table, or a
+        // later paint without the cut would miss it. The lines reach the bottom row, which a hole also cuts.
         { "a clip with a hole", curve, { 0, 0 }, whole, 0xFFE0A030, false, { 60, 20, 50, 80 } },
-        { "the hole again", curve, { 0, 0 }, whole, 0xFFE0A030, true, { 60, 20, 50, 80 } },
-        { "no hole", curve, { 0, 0 }, whole, 0xFFE0A030, true },
+        { "the hole again", curve, { 0, 0 }, whole, 0xFFE0A030, false, { 60, 20, 50, 80 } },
+        { "no hole", curve, { 0, 0 }, whole, 0xFFE0A030, false },
+        { "no hole again", curve, { 0, 0 }, whole, 0xFFE0A030, true },
+        { "full-height lines", thinLines (170.0f), { 0, 0 }, whole, 0xFF575757, false },
+        { "a hole at the bottom row", thinLines (170.0f), { 0, 0 }, whole, 0xFF575757, false, { 60, 120, 50, 50 } },
+        { "a path clip", thinLines (170.0f), { 0, 0 }, whole, 0xFF575757, false, {}, Setup::pathClip },
+        { "full-height lines again", thinLines (170.0f), { 0, 0 }, whole, 0xFF575757, true },
     };
 
     const auto under = noise();
@@ -112,6 +142,14 @@ TEST (CachedPathFill, LeavesExactlyWhatAPlainFillLeavesAndKeepsItsTableWhileNoth
             g.excludeClipRegion (p.hole);
             g.setOrigin (p.origin);
             g.setColour (juce::Colour (p.colour));
+
+            if (p.setup == Setup::scaled)
+                g.addTransform (juce::AffineTransform::scale (1.25f));
+            else if (p.setup == Setup::pathClip)
+                g.reduceClipRegion (overlappingSquares (true));
+            else if (p.setup == Setup::gradient)
+                g.setGradientFill (juce::ColourGradient (juce::Colours::red, 0.0f, 0.0f, juce::Colour (0x400000FF), 240.0f, 150.0f, false));
+
             how (g);
             return image;
         };

@@ -21,24 +21,39 @@ namespace
 void QkCachedPathFill::fill (Graphics& g, const Path& path)
 {
     reused = false;
-    auto* renderer = dynamic_cast<LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    auto& context = g.getInternalContext();
 
-    if (renderer == nullptr)
+    // Only the plain software renderer: a class derived from it may draw paths its own way.
+    if (typeid (context) != typeid (LowLevelGraphicsSoftwareRenderer))
     {
         g.fillPath (path);
         return;
     }
 
+    auto& renderer = static_cast<LowLevelGraphicsSoftwareRenderer&> (context);
+
     // What Graphics::fillPath and the renderer's fillPath check, in their order.
-    if (renderer->isClipEmpty() || path.isEmpty())
+    if (renderer.isClipEmpty() || path.isEmpty())
         return;
 
-    auto& state = SoftwareRendererAccess::currentState (*renderer);
+    auto& state = SoftwareRendererAccess::currentState (renderer);
     const auto transform = state.transform.getTransformWith ({});
     const auto clipBounds = state.clip->getClipBounds();
 
     if (!path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clipBounds))
         return;
+
+    // The renderer cuts the region it fills to the clip, in place. A clip of rectangles that covers the
+    // whole table leaves it as it is, so only then is the kept table filled; any other clip gets a table
+    // of its own, built as the renderer builds one (the kept one is shrunk, and cutting a shrunk table
+    // is no safe ground for the renderer).
+    const auto* rectangles = dynamic_cast<const RectanglesRegion*> (state.clip.get());
+
+    if (rectangles == nullptr || !rectangles->clip.containsRectangle (clipBounds))
+    {
+        state.fillShape (*new TableRegion (clipBounds, path, transform), false);
+        return;
+    }
 
     if (table != nullptr && tableTransform == transform && tableClip == clipBounds && tablePath == path)
     {
@@ -56,16 +71,7 @@ void QkCachedPathFill::fill (Graphics& g, const Path& path)
         tableClip = clipBounds;
     }
 
-    auto& kept = static_cast<TableRegion&> (*table);
-
-    // The renderer clips the region it fills in place. A clip of rectangles that covers the whole table
-    // leaves it as it is, so the kept table is filled directly; any other clip gets a copy to cut.
-    const auto* rectangles = dynamic_cast<const RectanglesRegion*> (state.clip.get());
-
-    if (rectangles != nullptr && rectangles->clip.containsRectangle (kept.edgeTable.getMaximumBounds()))
-        state.fillShape (table, false);
-    else
-        state.fillShape (*new TableRegion (kept.edgeTable), false);
+    state.fillShape (table, false);
 }
 
 void QkCachedPathFill::forget()
