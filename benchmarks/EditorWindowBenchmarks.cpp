@@ -227,6 +227,47 @@ void BM_EditorAnalyserFrame (benchmark::State& state)
 }
 BENCHMARK (BM_EditorAnalyserFrame)->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
 
+/** One display frame while a user turns the LO BOOST knob of the shown channel: every frame its band and
+    the channel curve take a new shape, so their fills are rebuilt. Argument: the GUI scale in percent. */
+void BM_EditorAnalyserFrameWhileTurning (benchmark::State& state)
+{
+    AnalyserWindow window ((double) state.range (0) / 100.0);
+
+    if (!window.showWatchedChart())
+    {
+        state.SkipWithError ("the chart is still fading");
+        return;
+    }
+
+    auto& m = *window.processor.paramsManager;
+    auto& channel = *window.chartPanel().shownChannel();
+    const auto before = channel.thirdPath;
+    m.setParamValue (nullptr, LO_BOOST_CH1, 6.5f);
+
+    if (channel.thirdPath == before)
+    {
+        state.SkipWithError ("turning the knob does not reach the chart");
+        return;
+    }
+
+    auto& chartView = window.editor->getChartView();
+    auto& view = chartView.getAnalyserView();
+    juce::Image target (juce::Image::ARGB, chartView.getWidth(), chartView.getHeight(), true);
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        m.setParamValue (nullptr, LO_BOOST_CH1, 4.0f + 0.05f * (float) (step++ % 60));
+        view.runFrameUpdate();
+        juce::Graphics g (target);
+        chartView.paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (target.getPixelData());
+    }
+
+    state.SetLabel (std::to_string (chartView.getWidth()) + " x " + std::to_string (chartView.getHeight()));
+}
+BENCHMARK (BM_EditorAnalyserFrameWhileTurning)->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
+
 /** One display frame with the busiest chart on top: the six band fills, the channel curve's fill and the
     rings of the dragged handles. Arguments: SCALE FACTOR in percent, ANALYSER HEIGHT. */
 void BM_ChartViewPaint (benchmark::State& state)
