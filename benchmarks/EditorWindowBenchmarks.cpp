@@ -284,10 +284,22 @@ void BM_ChartViewPaint (benchmark::State& state)
 }
 BENCHMARK (BM_ChartViewPaint)->ArgsProduct ({ { 100, 150, 200 }, { 0, 1, 2 } })->Unit (benchmark::kMillisecond);
 
-/** One paint of the whole window with the analyser on, as above. Argument: the GUI scale in percent. */
+/** One paint of the whole window with the analyser on, as a user watching it sees it: the spectrum's
+    curves drawn, the chart's fades at their end. Argument: the GUI scale in percent. */
 void BM_EditorFullPaintWithAnalyser (benchmark::State& state)
 {
     AnalyserWindow window ((double) state.range (0) / 100.0);
+
+    if (!window.showWatchedChart())
+    {
+        state.SkipWithError ("the chart is still fading");
+        return;
+    }
+
+    // The curves settle on the steady spectrum over a few display refreshes.
+    for (int i = 0; i < 30; ++i)
+        window.editor->getChartView().getAnalyserView().runFrameUpdate();
+
     auto& editor = *window.editor;
     juce::Image target (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
 

@@ -12,6 +12,7 @@
 #include "support/GoldenImage.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
+#include "support/PeerMouse.h"
 #include "support/ScreenGrab.h"
 
 #include <functional>
@@ -145,12 +146,17 @@ TEST_F (EditorChartWiring, TheAnalyserCarriesTheChartsStyle)
     EXPECT_EQ (analyser.fillColours[out], juce::Colour (0x645A505A));
     EXPECT_EQ (analyser.streamModes.at (out), 0);
 
-    // The plot's table has the size of the frames the analyser reads it with, at the analyser's rate once
-    // it knows one and at 44100 Hz before.
+    // The plot's table has the size of the frames the analyser reads it with, at 44100 Hz until the engine
+    // runs at another rate, which the next display refresh hands on.
     auto* plot = dynamic_cast<ZveqFilterSpectralPlot*> (analyser.getFilterSpectralPlot());
     ASSERT_NE (plot, nullptr);
     EXPECT_EQ (plot->getFFTSize(), analyser.getFftSizeInUse());
-    EXPECT_EQ (plot->getSampleRate(), analyser.sampleRate > 0.0f ? (double) analyser.sampleRate : 44100.0);
+    EXPECT_EQ (plot->getSampleRate(), 44100.0);
+
+    processor.fftProcessor.prepareToPlay (48000.0, 512, 2);
+    view.runFrameUpdate();
+    EXPECT_EQ (plot->getSampleRate(), 48000.0);
+    EXPECT_EQ (plot->getFFTSize(), analyser.getFftSizeInUse());
 }
 
 TEST (EditorSources, NoPlaceholderIsLeftInTheWindowsSources)
@@ -377,7 +383,11 @@ TEST_F (EditorRender, ClosingAtAnyMomentOfWhatAUserStartsLeavesNothingRunning)
             { bar.onSnapshotLabelClick(); },
             [&]
             {
-                if (auto* handle = panel.shownHandle (LO_BOOST_LEFT))
+                auto* handle = panel.shownHandle (LO_BOOST_LEFT);
+
+                if (handle == nullptr)
+                    ADD_FAILURE() << "the LO BOOST handle is not shown";
+                else
                 {
                     const auto at = handle->bounds.getCentre();
                     panel.mouseMove (qktest::mouseEventOn (panel, at, at));
@@ -414,6 +424,11 @@ TEST_F (EditorRender, ClosingAtAnyMomentOfWhatAUserStartsLeavesNothingRunning)
             steps[i]();
             qktest::pumpMessages (random.nextInt (40));
         }
+
+        // A slide begins after a short pause and is over within about half a second: a close up to 0.7 s
+        // after starting one lands anywhere from before it moves to after it ends.
+        if (stepsBeforeClosing == 1 || stepsBeforeClosing == 2)
+            qktest::pumpMessages (random.nextInt (700));
 
         editor.reset();
 
@@ -470,4 +485,114 @@ TEST_F (EditorRender, TheListedViewsOnScreenShowTheirPictures)
     }
 
     set (PROCESSOR_BUS_COUNT, 2);
+}
+
+//==============================================================================
+// A user's first minutes with the window, every step through the window's own mouse on the screen: what
+// each step shows, and that closing leaves nothing behind.
+TEST_F (EditorRender, AFirstSessionThroughTheMouseShowsWhatEachStepPromisesAndLeavesNothingBehind)
+{
+    qktest::ignoreXErrors();
+    auto& m = *processor.paramsManager;
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+    set (ANALYSER_ON_OFF, true);
+    set (DOUBLE_WINDOW, false);
+    m.setParamValue (nullptr, LO_BOOST_CH1, 0.0f);
+
+    auto& e = open();
+    auto mouse = std::make_unique<qktest::PeerMouse> (e);
+    qktest::pumpMessages (50);
+
+    const auto centreOf = [&e] (juce::Component& c)
+    { return e.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat(); };
+    const auto shownMenu = [&desktop]() -> juce::Component*
+    {
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
+                return c;
+
+        return nullptr;
+    };
+
+    // Opening: the stereo window with the analyser under the chart.
+    EXPECT_EQ (e.getWidth(), 1332);
+    EXPECT_TRUE (e.getChartView().getAnalyserView().isShowing());
+
+    // Turning a knob: dragging LO BOOST up raises it.
+    const auto knob = centreOf (e.getPanel (0).loBoostKnob);
+    mouse->press (knob);
+    mouse->moveTo (knob.translated (0.0f, -60.0f));
+    mouse->release (knob.translated (0.0f, -60.0f));
+    const auto turned = m.getParamValue (LO_BOOST_CH1);
+    EXPECT_GT (turned, 0.0f);
+
+    // The chart: hovering the band's handle marks it, dragging it up raises the boost further.
+    auto& panel = *dynamic_cast<ChartPanel*> (e.getChartView().getChartPanel());
+    auto* handle = panel.shownHandle (LO_BOOST_LEFT);
+    ASSERT_NE (handle, nullptr);
+    const auto at = e.getLocalPoint (&panel, handle->bounds.getCentre());
+    mouse->moveTo (at);
+    EXPECT_EQ ((int) m.getNonAutomatableParamValue (MOUSE_OVER_FILTER), (int) LO_BOOST_LEFT);
+    mouse->press (at);
+    mouse->moveTo (at.translated (0.0f, -20.0f));
+    mouse->release (at.translated (0.0f, -20.0f));
+    EXPECT_GT (m.getParamValue (LO_BOOST_CH1), turned);
+
+    // Each menu opens under its button and goes away when dismissed; the settings window likewise. With no
+    // unit attached the device selector has no row to show, so no window opens for it.
+    auto& bar = e.getMenuBar();
+
+    for (auto* button : { static_cast<juce::Component*> (bar.buttons[juce::QkMainMenu::mainMenuButton]), static_cast<juce::Component*> (&bar.presetNameButton) })
+    {
+        SCOPED_TRACE (button->getName());
+        mouse->click (centreOf (*button));
+        EXPECT_TRUE (qktest::pumpUntil ([&]
+                                        { return shownMenu() != nullptr; },
+                                        2000));
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (qktest::pumpUntil ([&]
+                                        { return shownMenu() == nullptr; },
+                                        2000));
+    }
+
+    mouse->click (centreOf (*bar.buttons[juce::QkMainMenu::usbButton]));
+    ASSERT_NE (bar.getDeviceMenu(), nullptr);
+    EXPECT_EQ (bar.getDeviceMenu()->getNumItems(), 0);
+    qktest::pumpMessages (50);
+    EXPECT_EQ (shownMenu(), nullptr);
+
+    mouse->click (centreOf (bar.analyserSettingsButton));
+    EXPECT_NE (bar.getSettingsWindow(), nullptr);
+    set (ANALYSER_SETTINGS_WINDOW_OPEN, false);
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return bar.getSettingsWindow() == nullptr; },
+                                    2000));
+
+    // The double view: the window grows and the second panel slides out.
+    const auto singleHeight = e.getHeight();
+    mouse->click (centreOf (bar.doublePanelButton));
+    EXPECT_TRUE ((bool) m.getNonAutomatableParamValue (DOUBLE_WINDOW));
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return e.getPanel (1).isShowing() && !desktop.getAnimator().isAnimating(); },
+                                    5000));
+    EXPECT_GT (e.getHeight(), singleHeight);
+
+    // The corner: dragging it right scales the whole window up.
+    auto& corner = e.getResizeCorner();
+    const auto grip = centreOf (corner);
+    mouse->press (grip);
+    mouse->moveTo (grip.translated (300.0f, 0.0f));
+    mouse->release (grip.translated (300.0f, 0.0f));
+    qktest::pumpMessages (50);
+    EXPECT_GT ((double) m.getNonAutomatableParamValue (SCALE_FACTOR), 1.1);
+    EXPECT_GT (e.getWidth(), 1500);
+
+    // Closing: the pointer leaves, the window goes, and nothing of it stays on the desktop or runs on.
+    mouse.reset();
+    editor.reset();
+    qktest::pumpMessages (50);
+    EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
+    EXPECT_FALSE (desktop.getAnimator().isAnimating());
+    EXPECT_FALSE ((bool) m.getNonAutomatableParamValue (MOUSE_OVER_EDITOR));
 }
