@@ -4,6 +4,8 @@
 #include "editor/PluginEditor.h"
 #include "plugin/Main.h"
 
+#include <functional>
+
 using namespace ParamData;
 
 namespace
@@ -193,14 +195,18 @@ struct AnalyserWindow
 };
 
 /** Frames of the chart area as the display refresh runs them: the analyser's curve update and the
-    repaint of the chart view (the spectrum with the curve chart over it) into an image. */
-void runChartFrames (benchmark::State& state, ZveqChartView& chartView)
+    repaint of the chart view (the spectrum with the curve chart over it) into an image, each after
+    beforeFrame when there is one. */
+void runChartFrames (benchmark::State& state, ZveqChartView& chartView, const std::function<void()>& beforeFrame = {})
 {
     auto& view = chartView.getAnalyserView();
     juce::Image target (juce::Image::ARGB, chartView.getWidth(), chartView.getHeight(), true);
 
     for (auto _ : state)
     {
+        if (beforeFrame)
+            beforeFrame();
+
         view.runFrameUpdate();
         juce::Graphics g (target);
         chartView.paintEntireComponent (g, false);
@@ -250,21 +256,9 @@ void BM_EditorAnalyserFrameWhileTurning (benchmark::State& state)
         return;
     }
 
-    auto& chartView = window.editor->getChartView();
-    auto& view = chartView.getAnalyserView();
-    juce::Image target (juce::Image::ARGB, chartView.getWidth(), chartView.getHeight(), true);
     int step = 0;
-
-    for (auto _ : state)
-    {
-        m.setParamValue (nullptr, LO_BOOST_CH1, 4.0f + 0.05f * (float) (step++ % 60));
-        view.runFrameUpdate();
-        juce::Graphics g (target);
-        chartView.paintEntireComponent (g, false);
-        benchmark::DoNotOptimize (target.getPixelData());
-    }
-
-    state.SetLabel (std::to_string (chartView.getWidth()) + " x " + std::to_string (chartView.getHeight()));
+    runChartFrames (state, window.editor->getChartView(), [&]
+                    { m.setParamValue (nullptr, LO_BOOST_CH1, 4.0f + 0.05f * (float) (step++ % 60)); });
 }
 BENCHMARK (BM_EditorAnalyserFrameWhileTurning)->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
 

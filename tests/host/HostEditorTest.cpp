@@ -133,29 +133,38 @@ TEST (HostEditor, TheHostedWindowShowsTheDefaultPicture)
     host.run (10);
 }
 
+namespace
+{
+/** What nm lists for the bundle's one binary with the given option (-DC: exported, -C: every symbol). */
+juce::String bundleSymbols (const char* option)
+{
+    const auto binaries = juce::File (QK_VST3_BUNDLE).findChildFiles (juce::File::findFiles, true, "*.so");
+
+    if (binaries.size() != 1)
+        return "the bundle holds " + juce::String (binaries.size()) + " binaries";
+
+    juce::ChildProcess nm;
+
+    if (!nm.start (juce::StringArray{ "nm", option, binaries[0].getFullPathName() }))
+        return "nm did not start";
+
+    return nm.readAllProcessOutput();
+}
+} // namespace
+
 // Another plug-in built on the same framework, loaded into the same host, must never bind to our copy of
 // it (nor we to its), or the two would share one image cache and one set of singletons.
 TEST (HostEditor, TheBundleExportsNoFrameworkSymbol)
 {
-    const auto binaries = juce::File (QK_VST3_BUNDLE).findChildFiles (juce::File::findFiles, true, "*.so");
-    ASSERT_EQ (binaries.size(), 1);
-
-    juce::ChildProcess nm;
-    ASSERT_TRUE (nm.start (juce::StringArray{ "nm", "-DC", binaries[0].getFullPathName() }));
-    const auto symbols = nm.readAllProcessOutput();
-    ASSERT_TRUE (symbols.contains ("GetPluginFactory"));
+    const auto symbols = bundleSymbols ("-DC");
+    ASSERT_TRUE (symbols.contains ("GetPluginFactory")) << symbols.substring (0, 200);
     EXPECT_FALSE (symbols.contains ("juce::")) << symbols.substring (0, 2000);
 }
 
 // The simulated unit and bus are test doubles: the product must not carry them, not even as local symbols.
 TEST (HostEditor, TheBundleHoldsNoTestDouble)
 {
-    const auto binaries = juce::File (QK_VST3_BUNDLE).findChildFiles (juce::File::findFiles, true, "*.so");
-    ASSERT_EQ (binaries.size(), 1);
-
-    juce::ChildProcess nm;
-    ASSERT_TRUE (nm.start (juce::StringArray{ "nm", "-C", binaries[0].getFullPathName() }));
-    const auto symbols = nm.readAllProcessOutput();
-    ASSERT_TRUE (symbols.contains ("GetPluginFactory"));
+    const auto symbols = bundleSymbols ("-C");
+    ASSERT_TRUE (symbols.contains ("GetPluginFactory")) << symbols.substring (0, 200);
     EXPECT_FALSE (symbols.containsIgnoreCase ("simulated")) << symbols.substring (0, 2000);
 }

@@ -32,6 +32,19 @@ inline int countDifferentPixels (const juce::Image& a, const juce::Image& b)
     return differences;
 }
 
+/** An opaque picture of random pixels from the seed: a background on which any wrong blend shows. */
+inline juce::Image opaqueNoise (int width, int height, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::Image image (juce::Image::ARGB, width, height, false);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xFF000000u));
+
+    return image;
+}
+
 /** Compares a render with tests/data/golden/<name>.png. With QK_UPDATE_GOLDEN=1 in the environment the file
     is (re)written instead; a missing file fails. */
 inline void expectMatchesGolden (const juce::Image& render, const juce::String& name)

@@ -544,12 +544,7 @@ TEST (AnalyserDisplay, EdgeMaskPaintsExactlyWhatItsGradientsWould)
         { "fades longer than the area", 0xFF204060, 260, 3, false, true, false, true, { 5, 0 } },
     };
 
-    juce::Random random (7);
-    juce::Image under (juce::Image::ARGB, 240, 170, false);
-
-    for (int y = 0; y < under.getHeight(); ++y)
-        for (int x = 0; x < under.getWidth(); ++x)
-            under.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xFF000000u));
+    const auto under = qktest::opaqueNoise (240, 170, 7);
 
     for (const auto& c : cases)
     {

@@ -56,18 +56,6 @@ juce::Path overlappingSquares (bool nonZero)
     p.setUsingNonZeroWinding (nonZero);
     return p;
 }
-
-juce::Image noise()
-{
-    juce::Random random (11);
-    juce::Image image (juce::Image::ARGB, 260, 170, false);
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xFF000000u));
-
-    return image;
-}
 } // namespace
 
 TEST (CachedPathFill, LeavesExactlyWhatAPlainFillLeavesAndKeepsItsTableWhileNothingMoves)
@@ -127,7 +115,7 @@ TEST (CachedPathFill, LeavesExactlyWhatAPlainFillLeavesAndKeepsItsTableWhileNoth
         { "full-height lines again", thinLines (170.0f), { 0, 0 }, whole, 0xFF575757, true },
     };
 
-    const auto under = noise();
+    const auto under = qktest::opaqueNoise (260, 170, 11);
     juce::QkCachedPathFill fill;
 
     for (const auto& p : paints)
@@ -166,7 +154,7 @@ TEST (CachedPathFill, LeavesExactlyWhatAPlainFillLeavesAndKeepsItsTableWhileNoth
 
 TEST (CachedPathFill, DrawsNothingForAnEmptyOrHiddenPathAndFallsBackOnOtherRenderers)
 {
-    const auto under = noise();
+    const auto under = qktest::opaqueNoise (260, 170, 11);
     juce::QkCachedPathFill fill;
 
     for (const auto& path : { juce::Path(), []

@@ -10,6 +10,7 @@
 #include "editor/PluginEditor.h"
 #include "plugin/Main.h"
 #include "support/GoldenImage.h"
+#include "support/MenuBarTestSupport.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
 #include "support/PeerMouse.h"
@@ -506,14 +507,7 @@ TEST_F (EditorRender, AFirstSessionThroughTheMouseShowsWhatEachStepPromisesAndLe
 
     const auto centreOf = [&e] (juce::Component& c)
     { return e.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat(); };
-    const auto shownMenu = [&desktop]() -> juce::Component*
-    {
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
-                return c;
-
-        return nullptr;
-    };
+    const auto shownMenu = &qktest::MenuBarFixture::shownMenuWindow;
 
     // Opening: the stereo window with the analyser under the chart.
     EXPECT_EQ (e.getWidth(), 1332);

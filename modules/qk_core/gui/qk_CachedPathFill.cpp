@@ -74,11 +74,4 @@ void QkCachedPathFill::fill (Graphics& g, const Path& path)
     state.fillShape (table, false);
 }
 
-void QkCachedPathFill::forget()
-{
-    table.reset();
-    tablePath.clear();
-    reused = false;
-}
-
 } // namespace juce

@@ -17,17 +17,13 @@ class QkCachedPathFill
 public:
     void fill (Graphics& g, const Path& path);
 
-    /** Frees the kept table and path. */
-    void forget();
-
     /** True when the last fill used the kept table (for tests). */
     bool lastFillWasCached() const noexcept { return reused; }
 
 private:
     using Region = RenderingHelpers::ClipRegions<RenderingHelpers::SoftwareRendererSavedState>::Base;
 
-    /** The kept table, as the renderer's region type: filled as it is when the clip leaves all of it,
-        copied first when the clip would cut it. */
+    /** The kept table, as the renderer's region type, so that it is filled as it is. */
     typename Region::Ptr table;
     Path tablePath;
     AffineTransform tableTransform;
