@@ -866,8 +866,13 @@ TEST_F (DoubleViewTest, TheWindowGrowsThenTheSecondPanelSlidesOutBehindPictures)
     ASSERT_NE (slidingPicture(), nullptr);
     frameAt (20000);
     frameAt (20250);
-    ASSERT_TRUE (qktest::pumpUntil ([&]
-                                    { return e.isTimerRunning(); }));
+
+    // The animator reports the end of the slide in a message; taken now, so that the pause before the
+    // window shrinks is seen from its start (a message loop slowed by a sanitizer could run the whole
+    // pause before a test looked).
+    e.getAnimator().dispatchPendingMessages();
+    EXPECT_TRUE (e.isTimerRunning());
+    EXPECT_EQ (e.getTimerInterval(), 250);
     EXPECT_EQ (e.getHeight(), 420);
     ASSERT_TRUE (waitForTimer());
     expectSingleViewWithLiveComponents ("after closing");
