@@ -1,7 +1,7 @@
 #include "ZVE_FFT_SettingsComponent.h"
 
 #include "controls/GuiTheme.h"
-#include "plugin/ParamData.h"
+#include "model/ParamData.h"
 
 #include <cmath>
 

@@ -1,12 +1,11 @@
 #include "ZveqChartView.h"
 
 #include "chart/ChartTextBox.h"
-#include "plugin/Main.h"
 
 #include <cmath>
 
-ZveqChartView::ZveqChartView (ZVEqPluginInstance& processorToUse, ZVEqParamsManager& paramsManager)
-    : processor (processorToUse), params (paramsManager), analyserView (processorToUse.fftProcessor, paramsManager)
+ZveqChartView::ZveqChartView (juce::QK_FFT_Processor& engine, int inputStream, int outputStream, ZVEqParamsManager& paramsManager)
+    : inputStreamId (inputStream), outputStreamId (outputStream), params (paramsManager), analyserView (engine, paramsManager)
 {
     auto& ruler = analyserView.getCustomRuler();
     ruler.minHz = 10.0f;
@@ -33,8 +32,8 @@ ZveqChartView::ZveqChartView (ZVEqPluginInstance& processorToUse, ZVEqParamsMana
         }
     };
 
-    style (processor.inputStreamId, 0xC85A5A5A, 0x643C323C);
-    style (processor.outputStreamId, 0xFF969696, 0x645A505A);
+    style (inputStreamId, 0xC85A5A5A, 0x643C323C);
+    style (outputStreamId, 0xFF969696, 0x645A505A);
 
     // Shown whatever ANALYSER ON/OFF said at registration, as the hardware does when an editor opens.
     analyserView.setVisible (true);
@@ -101,11 +100,11 @@ void ZveqChartView::resized()
 
     auto& analyser = analyserView.getAnalyser();
 
-    if (juce::isPositiveAndBelow (processor.inputStreamId, (int) analyser.strokeThickness.size()))
-        analyser.strokeThickness[(size_t) processor.inputStreamId] = 0.6f * s;
+    if (juce::isPositiveAndBelow (inputStreamId, (int) analyser.strokeThickness.size()))
+        analyser.strokeThickness[(size_t) inputStreamId] = 0.6f * s;
 
-    if (juce::isPositiveAndBelow (processor.outputStreamId, (int) analyser.strokeThickness.size()))
-        analyser.strokeThickness[(size_t) processor.outputStreamId] = 1.5f * s;
+    if (juce::isPositiveAndBelow (outputStreamId, (int) analyser.strokeThickness.size()))
+        analyser.strokeThickness[(size_t) outputStreamId] = 1.5f * s;
 
     if (chartPanel != nullptr)
         chartPanel->setBounds (getLocalBounds());

@@ -2,16 +2,15 @@
 
 #include "ZveqFftAnalyserView.h"
 
-class ZVEqPluginInstance;
-
 /** The editor's analyser area: the product analyser view with the curve chart's panel on top, both over
     the whole area, so curves and handles are drawn over the spectrum. Its layout scales the analyser's
     edge fades and curve widths with SCALE FACTOR. Message thread only. */
 class ZveqChartView : public juce::Component
 {
 public:
-    /** Builds the analyser view on the processor's engine, styles it for the chart and shows it. */
-    ZveqChartView (ZVEqPluginInstance& processor, ZVEqParamsManager& params);
+    /** Builds the analyser view on the instance's spectrum engine, styles the engine's input and output
+        streams for the chart and shows it. */
+    ZveqChartView (juce::QK_FFT_Processor& engine, int inputStreamId, int outputStreamId, ZVEqParamsManager& params);
     ~ZveqChartView() override;
 
     /** Places the chart's panel on top of the analyser (a previous one is deleted). */
@@ -28,7 +27,7 @@ public:
     float getScaleFactor() const;
 
 private:
-    ZVEqPluginInstance& processor;
+    const int inputStreamId, outputStreamId;
     ZVEqParamsManager& params;
     ZveqFftAnalyserView analyserView;
     std::unique_ptr<juce::Component> chartPanel;

@@ -2,7 +2,7 @@
 
 #include <qk_meters/qk_meters.h>
 
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 /** The product's analyser view: follows the analyser settings (written by the settings panel and restored
     with the host state), switches the engine on and off with ANALYSER ON/OFF and shows or hides itself

@@ -3,7 +3,7 @@
 #include <qk_meters/qk_meters.h>
 
 #include "chart/TormelNetwork.h"
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 #include <array>
 

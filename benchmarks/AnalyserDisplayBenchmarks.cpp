@@ -28,7 +28,7 @@ struct Fixture
         params.setNonAutomatableParamValue (nullptr, ParamData::SCALE_FACTOR, 1.0);
         params.setNonAutomatableParamValue (nullptr, ParamData::ANALYSER_HEIGHT, 2);
         params.setNonAutomatableParamValue (nullptr, ParamData::IS_CONNECTED, true);
-        view = std::make_unique<ZveqChartView> (processor, params);
+        view = std::make_unique<ZveqChartView> (processor.fftProcessor, processor.inputStreamId, processor.outputStreamId, params);
         view->getAnalyserView().getAnalyser().setResolution ((juce::FFT_Resolution) resolution);
         view->setBounds (0, 0, 1332, 394);
         fillSpectrum (view->getAnalyserView().getAnalyser());

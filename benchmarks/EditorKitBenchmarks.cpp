@@ -3,8 +3,8 @@
 #include <qk_gui/qk_gui.h>
 
 #include "editor/HintBar.h"
+#include "model/ParamData.h"
 #include "plugin/Main.h"
-#include "plugin/ParamData.h"
 
 namespace
 {

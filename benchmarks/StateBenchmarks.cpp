@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "model/StateStream.h"
 #include "plugin/Main.h"
-#include "plugin/StateStream.h"
 
 // The host saves and restores state on its own thread while the plug-in runs: both should stay far below
 // a millisecond-scale hitch.

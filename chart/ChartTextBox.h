@@ -2,7 +2,7 @@
 
 #include "controls/HandleValueTextBox.h"
 #include "controls/ZVEq_ParamBinding.h"
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "FilterGraphData.h"
 #include "TormelStructCPP.h"
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 #include <memory>
 #include <vector>

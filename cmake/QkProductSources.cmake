@@ -1,6 +1,6 @@
 # Product code lives in one folder per subsystem; every .cpp below them belongs to the product library.
 # Globbing keeps the list in one place; CONFIGURE_DEPENDS picks up new files on the next build.
-set(QK_PRODUCT_DIRS plugin hardware dsp controls editor chart analyser resources)
+set(QK_PRODUCT_DIRS model plugin hardware dsp controls editor chart analyser resources)
 
 function(qk_add_product_sources target)
     set(sources)
@@ -16,4 +16,18 @@ function(qk_add_product_sources target)
     file(GLOB dsp_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/dsp/*.cpp")
     set_source_files_properties(${dsp_sources} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/modules")
+endfunction()
+
+# Nearly every product, test and benchmark file includes the framework's module headers, and parsing them is most
+# of what compiling such a file costs (about two thirds at -O2, nearly all of it in a Debug build): each target
+# parses them once, into a precompiled header, followed by the headers named after the target. The modules' own
+# sources set their headers up with macros of their own, so they are compiled without it.
+function(qk_precompile_framework_headers target)
+    target_precompile_headers(${target} PRIVATE
+        <juce_audio_processors/juce_audio_processors.h>
+        <juce_dsp/juce_dsp.h>
+        <juce_gui_extra/juce_gui_extra.h>
+        ${ARGN})
+    file(GLOB framework_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${PROJECT_SOURCE_DIR}/modules/*/*.cpp")
+    set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

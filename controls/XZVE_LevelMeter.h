@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 #include <array>
 

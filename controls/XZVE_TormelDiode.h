@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ZVEq_ParamBinding.h"
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 /** The valve stage's pilot lamp: a jewel lamp in a knurled bezel that glows red while VALVE ENGAGE is on.
     A click toggles VALVE ENGAGE in one gesture (begun on press, written and ended on release). The lit and

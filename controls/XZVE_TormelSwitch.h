@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ZVEq_ParamBinding.h"
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 /** The valve stage's panel toggle: a pear-shaped lever under a toothed nut, pointing straight up while VALVE ENGAGE
     is on and turned 54 degrees towards the upper left while it is off. Each press and release flips the parameter

@@ -2,7 +2,7 @@
 
 #include "ZVEq_Diodes.h"
 #include "ZVEq_ParamBinding.h"
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 #include <atomic>
 #include <memory>

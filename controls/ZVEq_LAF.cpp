@@ -4,7 +4,7 @@
 #include "GuiTheme.h"
 #include "ZVEq_Diodes.h"
 #include "ZVEq_Slider.h"
-#include "plugin/ParamData.h"
+#include "model/ParamData.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "ZVEq_ParamBinding.h"
 
-#include "plugin/ParamData.h"
+#include "model/ParamData.h"
 
 ZVEq_ParamBinding::ZVEq_ParamBinding (Listener& widget, OwnWrites writes) noexcept
     : listener (&widget), ownWrites (writes) {}

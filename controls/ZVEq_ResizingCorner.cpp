@@ -1,7 +1,7 @@
 #include "controls/ZVEq_ResizingCorner.h"
 
 #include "controls/GuiTheme.h"
-#include "plugin/ParamData.h"
+#include "model/ParamData.h"
 
 void QK_ComponentBoundsConstrainer::applyBoundsToComponent (juce::Component& component, juce::Rectangle<int> bounds)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ZVEq_ParamBinding.h"
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "XZVE_DspEq.h"
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 /** Turns the digital-filter parameters into targets of the filter engine, and solos a band of the
     equaliser through the filters while its control is held (audition).

@@ -1,6 +1,6 @@
 #include "HintBar.h"
 
-#include "plugin/ParamData.h"
+#include "model/ParamData.h"
 
 using namespace ParamData;
 

@@ -7,7 +7,7 @@
 #include "controls/ZVEq_Encoder.h"
 #include "controls/ZVEq_LAF.h"
 #include "controls/ZVEq_Switch.h"
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 class ZVEqPluginInstance;
 

@@ -36,7 +36,7 @@ constexpr int imageCacheTimeoutMs = 24 * 60 * 60 * 1000;
 
 //==============================================================================
 ZVEqAudioProcessorEditor::ZVEqAudioProcessorEditor (ZVEqPluginInstance& p, ZVEqParamsManager& m)
-    : juce::QkPluginEditor (p), pluginInstance (p), paramsManager (m), leftPanel (p, m, laf, CHANNEL_1), rightPanel (p, m, laf, CHANNEL_2), chartView (p, m), menuBar (*this, p, m, chartView.getAnalyserView(), laf), hintBar (m), resizeCorner (this, &m)
+    : juce::QkPluginEditor (p), pluginInstance (p), paramsManager (m), leftPanel (p, m, laf, CHANNEL_1), rightPanel (p, m, laf, CHANNEL_2), chartView (p.fftProcessor, p.inputStreamId, p.outputStreamId, m), menuBar (*this, p, m, chartView.getAnalyserView(), laf), hintBar (m), resizeCorner (this, &m)
 {
     // The curve chart lies over the analyser; its value boxes live on the graph root so they can overlap
     // every curve.

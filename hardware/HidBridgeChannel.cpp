@@ -1,7 +1,7 @@
 #include "HidBridgeChannel.h"
 
 #include "HidManager.h"
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 using namespace ParamData;
 

@@ -2,7 +2,7 @@
 
 #include <qk_core/qk_core.h>
 
-#include "plugin/ParamData.h"
+#include "model/ParamData.h"
 
 /** The 64-byte report that unit and plug-in exchange, the same layout in both directions. Multi-byte numbers
     are little-endian, except the serial number. Bytes that no field names are carried through unchanged. */

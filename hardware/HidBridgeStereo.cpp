@@ -1,6 +1,6 @@
 #include "HidBridgeStereo.h"
 
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 using namespace ParamData;
 

@@ -3,8 +3,8 @@
 #include <qk_core/qk_core.h>
 #include <qk_meters/qk_meters.h>
 
-#include "ParamsManager.h"
 #include "hardware/HidBridgeOwner.h"
+#include "model/ParamsManager.h"
 
 class ZVEqHidManager;
 class ZVEqHidBridgeStereo;

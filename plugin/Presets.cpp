@@ -2,10 +2,10 @@
 
 #include "FactoryPresetBank.h"
 #include "Main.h"
-#include "StateFormat.h"
-#include "StateStream.h"
 #include "hardware/HidBridgeChannel.h"
 #include "hardware/HidBridgeStereo.h"
+#include "model/StateFormat.h"
+#include "model/StateStream.h"
 
 #include <cerrno>
 #include <climits>

@@ -5,8 +5,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "plugin/ParamData.h"
-#include "plugin/StateFormat.h"
+#include "model/ParamData.h"
+#include "model/StateFormat.h"
 
 #include <iostream>
 

@@ -4,9 +4,13 @@
 
 #include <cstdlib>
 
+#include "TestScreen.h"
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    qktest::useTheScreenCTestGave();
 
     char homeTemplate[] = "/tmp/qk-host-tests-home-XXXXXX";
 

@@ -4,9 +4,13 @@
 
 #include <cstdlib>
 
+#include "TestScreen.h"
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    qktest::useTheScreenCTestGave();
 
     // Tests never touch the real home folder: JUCE derives the user's folders (and so the preset
     // folder) from $HOME.

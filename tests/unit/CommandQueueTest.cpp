@@ -2,7 +2,7 @@
 
 #include <qk_core/qk_core.h>
 
-#include "plugin/CommandIds.h"
+#include "model/CommandIds.h"
 
 #include "support/MessagePump.h"
 

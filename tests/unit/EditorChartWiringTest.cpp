@@ -255,8 +255,8 @@ protected:
         const auto w = e.getWidth(), h = e.getHeight();
         const auto expected = qktest::throughPng (e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f));
 
-        // What the X server shows arrives some time after the paint, and another test's window may cover this
-        // one for a while: read until the screen shows the whole picture. The analyser and the chart repaint
+        // What the X server shows arrives some time after the paint: read until the screen shows the whole
+        // picture (each test has a screen of its own, so nothing else draws over the window meanwhile). The analyser and the chart repaint
         // their own area at every display refresh, and JUCE paints an area with the area's corner as origin,
         // which can move an antialiased edge by a step of rounding: the window is painted whole before each read.
         juce::Image shot (juce::Image::ARGB, w, h, false);

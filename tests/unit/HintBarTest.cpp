@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/HintBar.h"
+#include "model/ParamData.h"
 #include "plugin/Main.h"
-#include "plugin/ParamData.h"
 
 using namespace ParamData;
 

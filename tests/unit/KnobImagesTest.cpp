@@ -3,7 +3,7 @@
 #include "controls/ZVEq_FilterSlider_LAF.h"
 #include "controls/ZVEq_LAF.h"
 #include "controls/ZVEq_Slider.h"
-#include "plugin/ParamData.h"
+#include "model/ParamData.h"
 #include "support/GoldenImage.h"
 
 #include <cmath>

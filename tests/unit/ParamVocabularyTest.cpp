@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plugin/ParamsManager.h"
+#include "model/ParamsManager.h"
 
 using namespace ParamData;
 using PM = ZVEqParamsManager;

@@ -20,7 +20,7 @@ protected:
     ProductAnalyserView()
     {
         processor.prepareToPlay (48000.0, 512);
-        chartView = std::make_unique<ZveqChartView> (processor, params);
+        chartView = std::make_unique<ZveqChartView> (processor.fftProcessor, processor.inputStreamId, processor.outputStreamId, params);
         chartView->setBounds (0, 0, 1332, 394);
     }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "controls/ZVEq_ResizingCorner.h"
+#include "model/ParamsManager.h"
 #include "plugin/Main.h"
-#include "plugin/ParamsManager.h"
 #include "support/MouseEvents.h"
 
 using namespace ParamData;

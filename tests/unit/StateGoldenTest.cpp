@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "model/StateFormat.h"
 #include "plugin/Main.h"
-#include "plugin/StateFormat.h"
 #include "support/MessagePump.h"
 
 using namespace ParamData;

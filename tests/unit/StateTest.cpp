@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "model/StateStream.h"
 #include "plugin/Main.h"
-#include "plugin/StateStream.h"
 #include "support/MessagePump.h"
 
 #include <thread>
