@@ -214,7 +214,7 @@ TEST_P (OneChannelPair, EachWindowEditsItsOwnChannelOfTheUnit)
         PeerMouse mouse (e);
         drag (mouse, centreOf (panel.loBoostKnob), 60.0f);
         const auto turned = model().getParamValue (LO_BOOST_CH1);
-        ASSERT_GT (turned, 0.5f) << "the window's knob did not turn the instance's channel";
+        EXPECT_GT (turned, 0.5f) << "the window's knob did not turn the instance's channel";
         EXPECT_TRUE (pumpUntil ([&]
                                 { return std::abs (unitLoBoost() - turned) <= 0.1f; }))
             << unitLoBoost() << " on the unit";
@@ -250,7 +250,7 @@ TEST_P (OneChannelPair, EachWindowEditsItsOwnChannelOfTheUnit)
         const auto curve = channelCurve();
         PeerMouse mouse (e);
         drag (mouse, centreOf (panel.dspPanel.hpfKnob), 120.0f);
-        ASSERT_GT (model().getParamValue (DSP_HPF_FREQUENCY_CH1), 60.0f) << "the window's filter knob did not turn";
+        EXPECT_GT (model().getParamValue (DSP_HPF_FREQUENCY_CH1), 60.0f) << "the window's filter knob did not turn";
         EXPECT_LT (rmsOf40Hz(), rms * 0.5f);
         EXPECT_NE (channelCurve(), curve);
     }
