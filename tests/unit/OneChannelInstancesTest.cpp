@@ -96,6 +96,20 @@ struct OneChannelPair : HidRegistryFixture,
             << "the unit sent no more reports";
     }
 
+    /** Runs the message loop until the condition holds while the unit's input meter moves, as a running
+        unit's meters do: every report then differs from the last one. Without that a simulated unit's
+        reports stop changing, and a bridge that had its own value of a field still unconfirmed when the
+        unit changed that field (in the second after binding) would not look at the field again. */
+    bool pumpWithMovingMeter (const std::function<bool()>& condition)
+    {
+        return pumpUntil ([&]
+                          {
+                              unit->setLevel (0, -40.0f + (float) (++meterSteps % 100) * 0.1f);
+                              return condition(); });
+    }
+
+    int meterSteps = 0;
+
     /** The unit's LO BOOST of this instance's channel. */
     float unitLoBoost() const { return unit->getModelValue (LO_BOOST_CH1 + bound); }
 
@@ -160,8 +174,8 @@ TEST_P (OneChannelPair, EachWindowEditsItsOwnChannelOfTheUnit)
     {
         SCOPED_TRACE ("unit selects channel " + juce::String (selected));
         unit->setFlagBits (HidFrame::selectedChannelMask, selected == 1);
-        ASSERT_TRUE (pumpUntil ([&]
-                                { return selectedChannel (*instances[0]) == selected && selectedChannel (*instances[1]) == selected; }));
+        ASSERT_TRUE (pumpWithMovingMeter ([&]
+                                          { return selectedChannel (*instances[0]) == selected && selectedChannel (*instances[1]) == selected; }));
 
         HostEdits host (instance());
         open (bound);
@@ -181,8 +195,8 @@ TEST_P (OneChannelPair, EachWindowEditsItsOwnChannelOfTheUnit)
     auto& e = open (bound);
     auto& panel = e.getPanel (0);
     unit->setFlagBits (HidFrame::selectedChannelMask, other == 1);
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return selectedChannel (instance()) == other; }));
+    ASSERT_TRUE (pumpWithMovingMeter ([&]
+                                      { return selectedChannel (instance()) == other; }));
     {
         PeerMouse mouse (e);
         mouse.click ({ 260.0f, 215.0f });
@@ -235,8 +249,8 @@ TEST_P (OneChannelPair, EachWindowEditsItsOwnChannelOfTheUnit)
     {
         const auto curve = channelCurve();
         unit->turnControl (LO_BOOST_CH1 + bound, 2.0f);
-        EXPECT_TRUE (pumpUntil ([&]
-                                { return model().getParamValue (LO_BOOST_CH1) == 2.0f; }));
+        EXPECT_TRUE (pumpWithMovingMeter ([&]
+                                          { return model().getParamValue (LO_BOOST_CH1) == 2.0f; }));
         EXPECT_NE (channelCurve(), curve);
         EXPECT_EQ (instances[other]->paramsManager->getParamValue (LO_BOOST_CH1), 0.0f) << "the other channel's instance";
     }
