@@ -375,7 +375,7 @@ void ChannelGraphNode::nonAutomatableParamValueChanged (int id, juce::var value)
         }
 
         case SELECTED_CHANNEL:
-            selectedChannel = (int) value;
+            selectedChannel = XZVE_GraphPartNode::shownChannel (*params, value);
             break;
 
         default:

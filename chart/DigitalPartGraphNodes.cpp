@@ -227,7 +227,7 @@ void DigitalPartGraphNode::nonAutomatableParamValueChanged (int id, juce::var va
         return;
 
     if (id == SELECTED_CHANNEL)
-        selectedChannel = (int) value;
+        selectedChannel = shownChannel (manager, value);
 }
 
 void DigitalPartGraphNode::updateListenersImplementation (bool add)

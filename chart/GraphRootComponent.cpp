@@ -37,10 +37,7 @@ void ChannelSwitchGraphNode::nonAutomatableParamValueChanged (int id, juce::var 
     if (id != SELECTED_CHANNEL)
         return;
 
-    const auto busCount = params->getNumNonAutomatableParams() > PROCESSOR_BUS_COUNT
-                              ? (int) params->getNonAutomatableParamValue (PROCESSOR_BUS_COUNT)
-                              : -1;
-    const auto selected = busCount == 1 ? 0 : (int) value;
+    const auto selected = XZVE_GraphPartNode::shownChannel (*params, value);
 
     if (selected == lastSelection)
         return;

@@ -367,7 +367,12 @@ void MenuBar::nonAutomatableParamValueChanged (int id, juce::var v)
                 usb->setActive (static_cast<bool> (v));
 
             if (busCount() == 1)
-                showBoundChannel (static_cast<int> (value (CONNECTED_DEV_CHANNEL)));
+            {
+                if (static_cast<bool> (v))
+                    showBoundChannel (static_cast<int> (value (CONNECTED_DEV_CHANNEL)));
+                else
+                    showNoBoundChannel();
+            }
             break;
 
         case CONNECTED_DEV_CHANNEL:
@@ -453,6 +458,16 @@ void MenuBar::showBoundChannel (int channel)
     bound.setEnabled (true);
     bound.setToggleState (true, juce::dontSendNotification);
     other.setEnabled (false);
+}
+
+void MenuBar::showNoBoundChannel()
+{
+    // Without a connection no channel of a unit is this instance's.
+    for (auto* b : { &leftChannelButton, &rightChannelButton })
+    {
+        b->setToggleState (false, juce::dontSendNotification);
+        b->setEnabled (false);
+    }
 }
 
 void MenuBar::prepareStereoComponents (bool stereo)

@@ -200,6 +200,7 @@ private:
 
     void prepareStereoComponents (bool stereo);
     void showBoundChannel (int channel);
+    void showNoBoundChannel();
     void selectChannel (int channel);
     void setChannelsLinked (bool linked);
     void followSelectedPreset (const juce::String& selected);

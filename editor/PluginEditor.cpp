@@ -215,6 +215,13 @@ int ZVEqAudioProcessorEditor::readInt (int id) const
     return toInt (paramsManager.getNonAutomatableParamValue (id));
 }
 
+int ZVEqAudioProcessorEditor::shownChannel() const
+{
+    // A one-channel instance edits its only channel on the first panel: there SELECTED CHANNEL is the
+    // unit's selection, which may be the other channel of the unit.
+    return readInt (PROCESSOR_BUS_COUNT) == 2 ? readInt (SELECTED_CHANNEL) : 0;
+}
+
 double ZVEqAudioProcessorEditor::currentScale() const
 {
     return appliedScale (paramsManager.getNonAutomatableParamValue (SCALE_FACTOR));
@@ -384,11 +391,11 @@ void ZVEqAudioProcessorEditor::busCountChanged (int busCount)
         return;
     }
 
-    // One channel: the instance's only channel is panel 0's, shown alone and never linked.
+    // One channel: the instance's only channel is panel 0's, shown alone. SELECTED CHANNEL is left as it
+    // is: here it is the unit's selection, and opening a window must not select another channel there.
     paramsManager.setNonAutomatableParamValue (nullptr, DOUBLE_WINDOW, false);
-    paramsManager.setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, 0);
-    paramsManager.setParamValue (nullptr, CHANNEL_LINKED, 0.0f);
     paramsManager.removeParamListener (this, CHANNEL_LINKED);
+    updatePanelsVisibility();
     paramsManager.addNonAutomatableParamListener (this, IS_CONNECTED, juce::QkParamsManager::sendInitialValue);
     paramsManager.addNonAutomatableParamListener (this, CONNECTED_DEV_CHANNEL, juce::QkParamsManager::sendInitialValue);
     paramsManager.removeNonAutomatableParamListener (this, DOUBLE_WINDOW);
@@ -425,7 +432,7 @@ void ZVEqAudioProcessorEditor::showFirstPanelOverlay (bool show)
 
 void ZVEqAudioProcessorEditor::bringSelectedPanelToFront()
 {
-    const auto selected = readInt (SELECTED_CHANNEL);
+    const auto selected = shownChannel();
 
     if (selected == 0)
         leftPanel.toFront (true);
@@ -437,7 +444,7 @@ void ZVEqAudioProcessorEditor::bringSelectedPanelToFront()
 
 void ZVEqAudioProcessorEditor::updatePanelsVisibility()
 {
-    const auto selected = readInt (SELECTED_CHANNEL);
+    const auto selected = shownChannel();
     const auto firstHasProxy = leftPanelProxy != nullptr;
 
     if (readBool (DOUBLE_WINDOW))

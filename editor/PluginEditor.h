@@ -108,6 +108,8 @@ public:
 private:
     bool readBool (int id) const;
     int readInt (int id) const;
+    /** The channel whose panel is shown and brought to the front while the double view is closed. */
+    int shownChannel() const;
     double currentScale() const;
 
     void busCountChanged (int busCount);

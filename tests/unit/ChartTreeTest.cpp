@@ -823,6 +823,47 @@ TEST_F (ChartTest, AMonoInstanceAlwaysShowsTheFirstChannel)
     manager.setNonAutomatableParamValue (nullptr, PROCESSOR_BUS_COUNT, 2);
 }
 
+// SELECTED CHANNEL of a mono instance is the unit's selection, which may be the unit's other channel: the
+// chart still follows the instance's only channel, whether that was selected before or after it was built.
+TEST_F (ChartTest, AMonoInstanceFollowsItsChannelWhicheverChannelTheUnitSelects)
+{
+    manager.setNonAutomatableParamValue (nullptr, PROCESSOR_BUS_COUNT, 1);
+
+    for (bool beforeBuilding : { true, false })
+    {
+        SCOPED_TRACE (beforeBuilding ? "selected before building" : "selected afterwards");
+        SetUp();
+        manager.setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, beforeBuilding ? 1 : 0);
+        build();
+        manager.setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, 1);
+        manager.setNonAutomatableParamValue (nullptr, MOUSE_OVER_EDITOR, true);
+        ASSERT_EQ (shown().channel, 0);
+        EXPECT_TRUE (handle (LO_BOOST_LEFT).shown);
+
+        struct Step
+        {
+            int id;
+            float value;
+            int band;
+        };
+
+        for (auto [id, v, band] : { Step{ LO_BOOST_CH1, 7.0f, LO_BOOST_LEFT }, Step{ DSP_HPF_SLOPE_CH1, 24.0f, HPF_LEFT }, Step{ DSP_HPF_FREQUENCY_CH1, 300.0f, HPF_LEFT } })
+        {
+            const auto curve = shown().getCurveValues();
+            const auto bandCurve = part (band).curveValues;
+            manager.setParamValue (nullptr, id, v);
+            EXPECT_NE (shown().getCurveValues(), curve) << id;
+            EXPECT_NE (part (band).curveValues, bandCurve) << id;
+        }
+
+        EXPECT_EQ (handle (LO_BOOST_LEFT).gain, 7.0f);
+        EXPECT_EQ (handle (HPF_LEFT).freq, 300.0f);
+        panel.reset();
+    }
+
+    manager.setNonAutomatableParamValue (nullptr, PROCESSOR_BUS_COUNT, 2);
+}
+
 //==============================================================================
 TEST_F (ChartTest, FadesReachTheirTargets250MsAfterTheLastTrigger)
 {

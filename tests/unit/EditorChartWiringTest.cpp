@@ -462,19 +462,22 @@ TEST_F (EditorRender, TheListedViewsOnScreenShowTheirPictures)
         bool doubleView, snapshotBar, hints;
         int analyserHeight;
         double scale;
+        bool linked;
     };
 
+    // The double views at the three scales show the channels unlinked, the first one linked.
     const Case cases[] = {
-        { "editor-double-snapshots-hints-height2", 2, true, true, true, 2, 1.0 },
-        { "editor-mono-height1", 1, false, false, false, 1, 1.0 },
-        { "editor-double-height1-scale0.75", 2, true, false, false, 1, 0.75 },
-        { "editor-double-height1-scale1.5", 2, true, false, false, 1, 1.5 },
-        { "editor-double-height1-scale2", 2, true, false, false, 1, 2.0 },
+        { "editor-double-snapshots-hints-height2", 2, true, true, true, 2, 1.0, true },
+        { "editor-mono-height1", 1, false, false, false, 1, 1.0, true },
+        { "editor-double-height1-scale0.75", 2, true, false, false, 1, 0.75, false },
+        { "editor-double-height1-scale1.5", 2, true, false, false, 1, 1.5, false },
+        { "editor-double-height1-scale2", 2, true, false, false, 1, 2.0, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.golden);
+        processor.paramsManager->setParamValue (nullptr, CHANNEL_LINKED, c.linked ? 1.0f : 0.0f);
         set (PROCESSOR_BUS_COUNT, c.busCount);
         set (SCALE_FACTOR, c.scale);
         set (DOUBLE_WINDOW, c.doubleView);

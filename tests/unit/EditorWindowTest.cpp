@@ -408,13 +408,12 @@ TEST_F (EditorWindowTest, AOneChannelInstanceShowsItsOnlyChannelAndNeverFollowsL
     qktest::ParamRecorder linked (manager, { CHANNEL_LINKED });
     auto& e = open();
 
-    ASSERT_EQ (log.writes.size(), 2u);
+    // SELECTED CHANNEL is the unit's selection and CHANNEL LINKED a host parameter: opening writes neither.
+    ASSERT_EQ (log.writes.size(), 1u);
     EXPECT_EQ (log.writes[0].first, DOUBLE_WINDOW);
     EXPECT_TRUE (log.writes[0].second.equals (false));
-    EXPECT_EQ (log.writes[1].first, SELECTED_CHANNEL);
-    EXPECT_TRUE (log.writes[1].second.equals (0));
-    ASSERT_EQ (linked.events.size(), 1u);
-    EXPECT_EQ (linked.events[0].newValue, 0.0f);
+    EXPECT_TRUE (linked.events.empty());
+    EXPECT_EQ ((int) manager.getNonAutomatableParamValue (SELECTED_CHANNEL), 1);
 
     EXPECT_FALSE (isListeningToAutomatable (manager, e, CHANNEL_LINKED));
     EXPECT_FALSE (isListening (manager, e, DOUBLE_WINDOW));
@@ -422,6 +421,7 @@ TEST_F (EditorWindowTest, AOneChannelInstanceShowsItsOnlyChannelAndNeverFollowsL
     EXPECT_TRUE (isListening (manager, e, CONNECTED_DEV_CHANNEL));
     EXPECT_EQ (e.getHeight(), 222);
     EXPECT_TRUE (e.getPanel (0).isVisible());
+    EXPECT_FALSE (e.getPanel (1).isVisible());
 
     // DOUBLE WINDOW written by anyone changes nothing here.
     set (DOUBLE_WINDOW, true);
