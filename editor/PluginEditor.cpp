@@ -143,14 +143,20 @@ ZVEqAudioProcessorEditor::~ZVEqAudioProcessorEditor()
 void ZVEqAudioProcessorEditor::PointerStateReset::apply() const
 {
     // At rest, as a window that was never under the pointer leaves them: no band hovered or pressed, no value
-    // box asked for, no hint.
-    manager.setNonAutomatableParamValue (nullptr, MOUSE_OVER_EDITOR, false);
-    manager.setNonAutomatableParamValue (nullptr, MOUSE_OVER_CHART, false);
-    manager.setNonAutomatableParamValue (nullptr, MOUSE_OVER_FILTER, (int) NO_HANDLE);
-    manager.setNonAutomatableParamValue (nullptr, MOUSE_DRAG_FILTER, (int) NO_HANDLE);
-    manager.setNonAutomatableParamValue (nullptr, MOUSE_OVER_PARAM, (int) ZVEq_Slider::noHoverBit);
-    manager.setNonAutomatableParamValue (nullptr, AUTOMATABLE_PARAM_ID, -1);
-    manager.setNonAutomatableParamValue (nullptr, NON_AUTOMATABLE_PARAM_ID, -1);
+    // box asked for, no hint. A value already at rest is not written again.
+    const std::pair<int, juce::var> atRest[] = {
+        { MOUSE_OVER_EDITOR, false },
+        { MOUSE_OVER_CHART, false },
+        { MOUSE_OVER_FILTER, (int) NO_HANDLE },
+        { MOUSE_DRAG_FILTER, (int) NO_HANDLE },
+        { MOUSE_OVER_PARAM, (int) ZVEq_Slider::noHoverBit },
+        { AUTOMATABLE_PARAM_ID, -1 },
+        { NON_AUTOMATABLE_PARAM_ID, -1 },
+    };
+
+    for (const auto& [id, value] : atRest)
+        if (manager.getNonAutomatableParamValue (id) != value)
+            manager.setNonAutomatableParamValue (nullptr, id, value);
 }
 
 //==============================================================================
