@@ -814,39 +814,42 @@ TEST_F (ChartAuditionTest, AHandleDestroyedMidDragEndsWhatTheDragBegan)
 //==============================================================================
 TEST_F (ChartHandleTest, HandlesAndBoxesLeaveEveryListenerListWhenDestroyed)
 {
-    // Every list the handle (settings) and its box (scale, the band's values) join.
+    // Every list the handle (settings) and its box (scale, the band's values) join, searched for the
+    // listener pointers they registered with: compared as addresses, never followed.
     const int settingIds[] = { SCALE_FACTOR, MOUSE_OVER_EDITOR, MOUSE_OVER_FILTER, MOUSE_DRAG_FILTER };
     const int valueIds[] = { HI_BOOST_CURVE_CH2, HI_BOOST_CH2, HI_BOOST_KHZ_CH2 };
 
-    const auto isIn = [this, &settingIds, &valueIds] (const void* object)
+    const auto isIn = [this, &settingIds, &valueIds] (const void* settingsListener, const void* valuesListener)
     {
         for (auto id : settingIds)
             for (auto* l : params.getNonAutomatableParameter (id)->listeners)
-                if (dynamic_cast<const void*> (l) == object)
+                if ((const void*) l == settingsListener)
                     return true;
 
         for (auto id : valueIds)
             for (auto* l : params.getAutomatableParameter (id)->listeners)
-                if (dynamic_cast<const void*> (l) == object)
+                if ((const void*) l == valuesListener)
                     return true;
 
         return false;
     };
 
-    const void* handleAddress = nullptr;
-    const void* boxAddress = nullptr;
+    const void* handleListener = nullptr;
+    const void* boxSettingsListener = nullptr;
+    const void* boxValuesListener = nullptr;
 
     {
         auto handle = makePassiveHandle (Passive::hiBoost, 1);
         handle->updateListeners (true);
-        handleAddress = dynamic_cast<const void*> (handle.get());
-        boxAddress = dynamic_cast<const void*> (handle->valueBox.get());
-        ASSERT_TRUE (isIn (handleAddress));
-        ASSERT_TRUE (isIn (boxAddress));
+        handleListener = static_cast<juce::QkParamsManager::NonAutomatableParamListener*> (handle.get());
+        boxSettingsListener = static_cast<juce::QkParamsManager::NonAutomatableParamListener*> (handle->valueBox.get());
+        boxValuesListener = static_cast<juce::QkParamsManager::AutomatableParamListener*> (handle->valueBox.get());
+        ASSERT_TRUE (isIn (handleListener, nullptr));
+        ASSERT_TRUE (isIn (boxSettingsListener, boxValuesListener));
     }
 
-    ASSERT_FALSE (isIn (handleAddress)) << "the destroyed handle is still listening";
-    ASSERT_FALSE (isIn (boxAddress)) << "the destroyed value box is still listening";
+    ASSERT_FALSE (isIn (handleListener, nullptr)) << "the destroyed handle is still listening";
+    ASSERT_FALSE (isIn (boxSettingsListener, boxValuesListener)) << "the destroyed value box is still listening";
 
     // Nothing calls back into the destroyed handle or box.
     setting (SCALE_FACTOR, 1.25);
