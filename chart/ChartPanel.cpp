@@ -107,28 +107,27 @@ ChartHandle* ChartPanel::shownHandle (int bandId) const
     return nullptr;
 }
 
-bool ChartPanel::isEditingAValue() const
+HandleValueTextBox* ChartPanel::lineBeingEdited() const
 {
     if (auto* channel = shownChannel())
         for (auto& [id, part] : channel->parts)
             if (part->handle != nullptr && part->handle->valueBox != nullptr)
                 for (int i = 0; i < part->handle->valueBox->getNumLines(); ++i)
                     if (auto* line = part->handle->valueBox->getLine (i); line != nullptr && line->isBeingEdited())
-                        return true;
+                        return line;
 
-    return false;
+    return nullptr;
+}
+
+bool ChartPanel::isEditingAValue() const
+{
+    return lineBeingEdited() != nullptr;
 }
 
 bool ChartPanel::isOpeningAValueEditor() const
 {
-    if (auto* channel = shownChannel())
-        for (auto& [id, part] : channel->parts)
-            if (part->handle != nullptr && part->handle->valueBox != nullptr)
-                for (int i = 0; i < part->handle->valueBox->getNumLines(); ++i)
-                    if (auto* line = part->handle->valueBox->getLine (i); line != nullptr && line->isBeingEdited() && !line->isCurrentlyModal (false))
-                        return true;
-
-    return false;
+    auto* line = lineBeingEdited();
+    return line != nullptr && !line->isCurrentlyModal (false);
 }
 
 void ChartPanel::publish (int id, juce::var value)
@@ -138,12 +137,8 @@ void ChartPanel::publish (int id, juce::var value)
 
 void ChartPanel::finishValueEdit()
 {
-    if (auto* channel = shownChannel())
-        for (auto& [id, part] : channel->parts)
-            if (part->handle != nullptr && part->handle->valueBox != nullptr)
-                for (int i = 0; i < part->handle->valueBox->getNumLines(); ++i)
-                    if (auto* line = part->handle->valueBox->getLine (i); line != nullptr && line->isBeingEdited())
-                        line->hideEditor (false);
+    while (auto* line = lineBeingEdited())
+        line->hideEditor (false);
 }
 
 void ChartPanel::valueEditorHidden()

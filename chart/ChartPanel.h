@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GraphRootComponent.h"
+#include "controls/HandleValueTextBox.h"
 
 /** The mouse surface of the curve chart: it covers the chart, holds the graph root and turns the mouse into
     the chart's hover state (the band of the nearest handle and the parameters it shows) and into drags,
@@ -50,6 +51,8 @@ public:
     GraphRootComponent graphRoot;
 
 private:
+    /** The value box line of the shown channel whose editor is open, or nullptr. */
+    HandleValueTextBox* lineBeingEdited() const;
     bool isEditingAValue() const;
 
     /** A line's editor has been made and does not hold the mouse yet. */
