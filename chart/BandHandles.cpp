@@ -163,7 +163,8 @@ void DigitalFilterHandle::performDragEnd()
 
 void DigitalFilterHandle::doubleClicked (const juce::MouseEvent& e)
 {
-    // The second press of a double-click started the audition timer: a double-click never auditions.
+    // JUCE sends the double-click after the second release, which has stopped the audition timer already;
+    // stopping it here too keeps a double-click from ever starting a hearing of its own.
     stopAuditionTimer();
 
     if (openValueBoxLineAt (e))
@@ -286,8 +287,8 @@ void TormelHandle::performDragEnd()
 
 void TormelHandle::doubleClicked (const juce::MouseEvent& e)
 {
-    // Unlike the digital handles, the audition timer of the second press keeps running: holding that
-    // press auditions the band until its release.
+    // The double-click comes after the second release: a second press held long enough was heard until
+    // that release, as any press is.
     openValueBoxLineAt (e);
 }
 

@@ -47,7 +47,7 @@ ChartHandle::ChartHandle (ZVEqParamsManager& manager, FilterHandleId id, int ch,
 ChartHandle::~ChartHandle()
 {
     subscribeToSettings (false);
-    stopTimer();
+    auditionDelay.stop();
 
     if (dragGesturesOpen)
     {
@@ -401,11 +401,8 @@ void ChartHandle::subscribeToSettings (bool add)
 
 void ChartHandle::startAuditionTimerIfEnabled()
 {
-    if ((bool) paramsManager.getNonAutomatableParamValue (AUDITING_OPTION) && !isTimerRunning())
-    {
-        auditionPressTime = juce::Time::getMillisecondCounterHiRes();
-        startTimer (auditionDelayMs);
-    }
+    if ((bool) paramsManager.getNonAutomatableParamValue (AUDITING_OPTION))
+        auditionDelay.start();
 }
 
 AuditionFilterId ChartHandle::auditionBandFor (FilterHandleId id)
@@ -434,22 +431,6 @@ AuditionFilterId ChartHandle::auditionBandFor (FilterHandleId id)
         default:
             return AUDITION_OFF;
     }
-}
-
-void ChartHandle::timerCallback()
-{
-    // JUCE's timer thread counts the time it spent waiting before a timer was started against that timer,
-    // so a 200 ms timer can fire after 100 ms or less; a short click must not audition.
-    const auto waited = juce::Time::getMillisecondCounterHiRes() - auditionPressTime;
-
-    if (waited < auditionDelayMs)
-    {
-        startTimer (juce::jmax (1, (int) std::ceil (auditionDelayMs - waited)));
-        return;
-    }
-
-    stopTimer();
-    startFilterAudition (auditionBandFor (handleId));
 }
 
 void ChartHandle::startFilterAudition (AuditionFilterId band)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChartTextBox.h"
+#include "controls/AuditionDelay.h"
 
 #include <memory>
 
@@ -14,8 +15,7 @@
 
     Everything here runs on the message thread: parameter callbacks, the audition timer, mouse events,
     layout and painting. */
-class ChartHandle : public juce::QkParamsManager::NonAutomatableParamListener,
-                    private juce::Timer
+class ChartHandle : public juce::QkParamsManager::NonAutomatableParamListener
 {
 public:
     ChartHandle (ZVEqParamsManager& manager, ParamData::FilterHandleId id, int channel, juce::Colour colour);
@@ -61,7 +61,7 @@ public:
     /** Ends any audition on both channels, whatever AUDITING OPTION says. */
     void stopFilterAudition();
 
-    bool isAuditionTimerRunning() const noexcept { return isTimerRunning(); }
+    bool isAuditionTimerRunning() const noexcept { return auditionDelay.isRunning(); }
 
     enum AlphaIndex
     {
@@ -70,7 +70,7 @@ public:
         backingAlpha
     };
 
-    static constexpr int auditionDelayMs = 200;
+    static constexpr int auditionDelayMs = AuditionDelay::delayMs;
     static constexpr double fadeMs = 250.0;
 
     //==============================================================================
@@ -112,6 +112,10 @@ public:
     bool isDragging = false;
     bool skipNextDrag = false;
     std::unique_ptr<ChartTextBox> valueBox;
+
+    /** The wait between a press and the audition of the band: a press held that long solos it. */
+    AuditionDelay auditionDelay{ [this]
+                                 { startFilterAudition (auditionBandFor (handleId)); } };
 
 protected:
     /** The body image and size shared by both channels' handles of a band (and by both digital bands):
@@ -156,7 +160,7 @@ protected:
     void subscribeToSettings (bool add);
 
     void startAuditionTimerIfEnabled();
-    void stopAuditionTimer() { stopTimer(); }
+    void stopAuditionTimer() { auditionDelay.stop(); }
 
     float currentValue (int id) const;
     float snapped (int id, float value) const;
@@ -167,11 +171,7 @@ protected:
 private:
     static ParamData::AuditionFilterId auditionBandFor (ParamData::FilterHandleId id);
 
-    /** The press has been held long enough: the band is heard on its own. */
-    void timerCallback() override;
-
     bool dragGesturesOpen = false;
-    double auditionPressTime = 0.0;
 
     // Writing only: the part node listens to the band's ids and reports their values to the handle, so the
     // handle registers for none of them.

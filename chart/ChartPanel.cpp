@@ -107,21 +107,53 @@ ChartHandle* ChartPanel::shownHandle (int bandId) const
     return nullptr;
 }
 
-bool ChartPanel::isEditingAValue() const
+HandleValueTextBox* ChartPanel::lineBeingEdited() const
 {
     if (auto* channel = shownChannel())
         for (auto& [id, part] : channel->parts)
             if (part->handle != nullptr && part->handle->valueBox != nullptr)
                 for (int i = 0; i < part->handle->valueBox->getNumLines(); ++i)
                     if (auto* line = part->handle->valueBox->getLine (i); line != nullptr && line->isBeingEdited())
-                        return true;
+                        return line;
 
-    return false;
+    return nullptr;
+}
+
+bool ChartPanel::isEditingAValue() const
+{
+    return lineBeingEdited() != nullptr;
+}
+
+bool ChartPanel::isOpeningAValueEditor() const
+{
+    auto* line = lineBeingEdited();
+    return line != nullptr && !line->isCurrentlyModal (false);
 }
 
 void ChartPanel::publish (int id, juce::var value)
 {
     paramsManager.setNonAutomatableParamValue (nullptr, id, std::move (value));
+}
+
+void ChartPanel::finishValueEdit()
+{
+    while (auto* line = lineBeingEdited())
+        line->hideEditor (false);
+}
+
+void ChartPanel::valueEditorHidden()
+{
+    // Off the screen there is no pointer to ask: the panel's own exit events are all there is.
+    if (!isShowing())
+        return;
+
+    // Where the mouse sources last found the pointer, which they track while the line holds the mouse.
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (auto* under = source.getComponentUnderMouse(); under == this || isParentOf (under))
+            return;
+
+    if (hoveredHandleId != NO_HANDLE || (bool) paramsManager.getNonAutomatableParamValue (MOUSE_OVER_CHART))
+        reportExit();
 }
 
 //==============================================================================
@@ -179,9 +211,17 @@ void ChartPanel::mouseEnter (const juce::MouseEvent& e)
 
 void ChartPanel::mouseExit (const juce::MouseEvent&)
 {
-    if (isEditingAValue())
+    // As a line's editor comes up, and before the line takes the mouse, JUCE tells the panel under the
+    // pointer that the mouse left: the pointer has not moved, and the box being typed into stays.
+    if (isOpeningAValueEditor())
         return;
 
+    finishValueEdit();
+    reportExit();
+}
+
+void ChartPanel::reportExit()
+{
     publish (MOUSE_OVER_CHART, false);
     hoveredHandleId = NO_HANDLE;
     publish (MOUSE_OVER_FILTER, (int) NO_HANDLE);
@@ -190,8 +230,9 @@ void ChartPanel::mouseExit (const juce::MouseEvent&)
 
 void ChartPanel::mouseDown (const juce::MouseEvent& e)
 {
-    if (isEditingAValue())
-        return;
+    // A press outside the box ends its edit; the chart then takes the press as any other. (In a window JUCE
+    // has already ended it by then: the line holds the mouse while edited and gives way to the press.)
+    finishValueEdit();
 
     // A release that never came (the pointer captured elsewhere) leaves no drag open behind the new one.
     endPressedDrag();
@@ -308,7 +349,15 @@ void buildChartTree (ChartPanel& panel, ZVEqParamsManager& manager)
             part->defineHandle();
 
             if (part->handle != nullptr && part->handle->valueBox != nullptr)
-                root.addChildComponent (*part->handle->valueBox);
+            {
+                auto& box = *part->handle->valueBox;
+                root.addChildComponent (box);
+
+                for (int i = 0; i < box.getNumLines(); ++i)
+                    if (auto* line = box.getLine (i))
+                        line->onEditorHide = [&panel]
+                        { panel.valueEditorHidden(); };
+            }
 
             channelNode->addNode (std::move (part));
         }

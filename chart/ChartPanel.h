@@ -1,11 +1,16 @@
 #pragma once
 
 #include "GraphRootComponent.h"
+#include "controls/HandleValueTextBox.h"
 
 /** The mouse surface of the curve chart: it covers the chart, holds the graph root and turns the mouse into
     the chart's hover state (the band of the nearest handle and the parameters it shows) and into drags,
-    double-clicks and wheel steps of the hovered handle. It draws nothing itself. While a line of a value
-    box is being typed into, the panel ignores the mouse completely. Message thread only. */
+    double-clicks and wheel steps of the hovered handle. It draws nothing itself.
+
+    While a line of a value box is being typed into, the box stays as it is: moves, drags, double-clicks and
+    wheel steps are ignored. A press in the chart ends the edit as a loss of focus does (the typed value is
+    applied, or the shown value put back when it cannot be read) and then acts as any press; the pointer
+    leaving the chart is reported, then or as the edit ends. Message thread only. */
 class ChartPanel : public juce::Component
 {
 public:
@@ -34,6 +39,11 @@ public:
     /** The handle of a band of the shown channel, or nullptr. */
     ChartHandle* shownHandle (int bandId) const;
 
+    /** A line of a value box closed its editor, however the edit ended. While the line was edited it held
+        the mouse (JUCE blocks the rest of the window's mouse events for it): a pointer that left the chart
+        meanwhile is reported now. */
+    void valueEditorHidden();
+
     static constexpr float hoverDistance = 200.0f;
 
     ZVEqParamsManager& paramsManager;
@@ -41,8 +51,19 @@ public:
     GraphRootComponent graphRoot;
 
 private:
+    /** The value box line of the shown channel whose editor is open, or nullptr. */
+    HandleValueTextBox* lineBeingEdited() const;
     bool isEditingAValue() const;
+
+    /** A line's editor has been made and does not hold the mouse yet. */
+    bool isOpeningAValueEditor() const;
     void publish (int id, juce::var value);
+
+    /** Ends the edit of any value box line as a loss of focus does. */
+    void finishValueEdit();
+
+    /** No band hovered and the pointer off the chart, published even when unchanged. */
+    void reportExit();
 
     /** Finds the handle nearest to m (chart coordinates) and publishes the hovered band when it changed. */
     void updateHover (juce::Point<float> m);

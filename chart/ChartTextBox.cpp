@@ -55,7 +55,9 @@ void ChartTextBox::createLines (std::initializer_list<LineDescription> lineDescr
     for (int i = 0; i < numLines; ++i)
     {
         auto* label = labels.add (new HandleValueTextBox());
-        label->setEditable (false, true, true);
+        // An edit left by a click elsewhere or a loss of focus is taken as typed, as the knobs' value boxes
+        // take it; only Escape drops it.
+        label->setEditable (false, true, false);
         label->setColour (juce::Label::textColourId, GuiTheme::labelColour);
         label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
 

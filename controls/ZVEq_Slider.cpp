@@ -122,7 +122,13 @@ ZVEq_Slider::ZVEq_Slider()
 
 ZVEq_Slider::~ZVEq_Slider()
 {
-    stopTimer();
+    // A knob that goes while held (the window closed under the pointer) ends its audition as a release
+    // would: nothing else would ever take the band off solo.
+    auditionDelay.stop();
+
+    if (held && auditionBand >= 0)
+        onAuditionChanged (false);
+
     binding.unbind();
 
     if (manager != nullptr && registeredForHover)
@@ -266,6 +272,8 @@ void ZVEq_Slider::mouseDown (const juce::MouseEvent& e)
     if (manager != nullptr)
         writeNonAutomatable (MOUSE_DRAG_FILTER, ZVEq_Button::getFilterMask (paramId, isChannelLinked()));
 
+    held = true;
+
     if (onDragStart != nullptr)
         onDragStart();
 
@@ -285,8 +293,8 @@ void ZVEq_Slider::mouseDown (const juce::MouseEvent& e)
         anchorY = currentY = pressY = e.position.y;
         valueAtAnchor = (float) getValue();
 
-        if (auditionBand >= 0 && !isTimerRunning())
-            startTimer (auditionDelayMs);
+        if (auditionBand >= 0)
+            auditionDelay.start();
     }
 
     if (!valueBox.isVisible())
@@ -358,13 +366,14 @@ void ZVEq_Slider::mouseUp (const juce::MouseEvent&)
 {
     // Not refused while disabled: a knob switched off in mid-press still ends the gesture its press began.
     resetFlag = false;
+    held = false;
 
     if (onDragEnd != nullptr)
         onDragEnd();
 
     if (auditionBand >= 0)
     {
-        stopTimer();
+        auditionDelay.stop();
         onAuditionChanged (false);
     }
 }
@@ -374,8 +383,8 @@ void ZVEq_Slider::mouseDoubleClick (const juce::MouseEvent&)
     if (!isEnabled())
         return;
 
-    if (auditionBand >= 0 && isTimerRunning())
-        stopTimer();
+    if (auditionBand >= 0)
+        auditionDelay.stop();
 
     if (!valueBox.isVisible())
         valueBox.setVisible (true);
@@ -477,12 +486,6 @@ void ZVEq_Slider::nonAutomatableParamValueChanged (int id, juce::var value)
 }
 
 //==============================================================================
-void ZVEq_Slider::timerCallback()
-{
-    stopTimer();
-    onAuditionChanged (true);
-}
-
 void ZVEq_Slider::audition (bool start)
 {
     if (manager == nullptr)

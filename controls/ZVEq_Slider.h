@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AuditionDelay.h"
 #include "ZVEq_ParamBinding.h"
 #include "model/ParamsManager.h"
 
@@ -45,8 +46,7 @@ protected:
 class ZVEq_Slider : public juce::QkSlider,
                     public juce::Label::Listener,
                     public juce::QkParamsManager::AutomatableParamListener,
-                    public juce::QkParamsManager::NonAutomatableParamListener,
-                    private juce::Timer
+                    public juce::QkParamsManager::NonAutomatableParamListener
 {
 public:
     ZVEq_Slider();
@@ -104,6 +104,10 @@ public:
     /** Starts (true) or stops (false) the audition of the knob's band; set by binding for band knobs. */
     std::function<void (bool)> onAuditionChanged = [] (bool) {};
 
+    /** The wait between a press on a band knob and its audition. */
+    AuditionDelay auditionDelay{ [this]
+                                 { onAuditionChanged (true); } };
+
     SliderValueTextBox valueBox;
 
     ZVEqParamsManager* getManager() const noexcept { return manager; }
@@ -122,7 +126,7 @@ public:
     static int twinOf (int id) noexcept;
 
     static constexpr juce::uint32 noHoverBit = 0x80000000u;
-    static constexpr int auditionDelayMs = 200;
+    static constexpr int auditionDelayMs = AuditionDelay::delayMs;
 
 protected:
     /** The look-and-feel whose rotation slots the knob turns while dragged, or nullptr. */
@@ -152,8 +156,10 @@ protected:
     bool resetFlag = false;
     bool textUpdated = false;
 
+    /** Between a press the knob took and its release: a knob destroyed meanwhile releases itself. */
+    bool held = false;
+
 private:
-    void timerCallback() override;
     void audition (bool start);
     void writeNonAutomatable (int id, juce::var value);
     bool isFineDrag (const juce::ModifierKeys&) const noexcept;

@@ -123,8 +123,9 @@ ZVEqAudioProcessorEditor::~ZVEqAudioProcessorEditor()
     animator.cancelAllAnimations();
     stopTimer();
 
-    // Hover state shown elsewhere (the resize grip, the chart) must not outlive the window.
-    paramsManager.setNonAutomatableParamValue (nullptr, MOUSE_OVER_EDITOR, false);
+    // Hover state shown elsewhere (the resize grip, the chart, the knobs' value boxes, the hint bar) must not
+    // outlive the window: the parts still listening hear it leave as if the pointer had gone.
+    pointerStateReset.apply();
 
     paramsManager.removeParamListener (this, CHANNEL_LINKED);
     snapshotBinding.unbind();
@@ -137,6 +138,25 @@ ZVEqAudioProcessorEditor::~ZVEqAudioProcessorEditor()
     snapshotBar.onOpenStateChange = nullptr;
     snapshotBar.snapshots.onSnapshotSelected = nullptr;
     menuBar.onSnapshotLabelClick = nullptr;
+}
+
+void ZVEqAudioProcessorEditor::PointerStateReset::apply() const
+{
+    // At rest, as a window that was never under the pointer leaves them: no band hovered or pressed, no value
+    // box asked for, no hint. A value already at rest is not written again.
+    const std::pair<int, juce::var> atRest[] = {
+        { MOUSE_OVER_EDITOR, false },
+        { MOUSE_OVER_CHART, false },
+        { MOUSE_OVER_FILTER, (int) NO_HANDLE },
+        { MOUSE_DRAG_FILTER, (int) NO_HANDLE },
+        { MOUSE_OVER_PARAM, (int) ZVEq_Slider::noHoverBit },
+        { AUTOMATABLE_PARAM_ID, -1 },
+        { NON_AUTOMATABLE_PARAM_ID, -1 },
+    };
+
+    for (const auto& [id, value] : atRest)
+        if (manager.getNonAutomatableParamValue (id) != value)
+            manager.setNonAutomatableParamValue (nullptr, id, value);
 }
 
 //==============================================================================

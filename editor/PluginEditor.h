@@ -130,6 +130,19 @@ private:
 
     ZVEqPluginInstance& pluginInstance;
     ZVEqParamsManager& paramsManager;
+
+    /** Puts back what the window's pointer set in the model (hover, press, value boxes to show, hint ids) once
+        every part of the window has gone: nothing in a closed window hears a mouse-exit, and a part that
+        goes could still be told of a mouse-enter on its way. Declared before the parts, so it acts last. */
+    struct PointerStateReset
+    {
+        ZVEqParamsManager& manager;
+        void apply() const;
+        ~PointerStateReset() { apply(); }
+    };
+
+    PointerStateReset pointerStateReset{ paramsManager };
+
     ZVEq_LAF laf;
     juce::QkSnapshotsAnimated snapshotBar;
     MainView leftPanel;

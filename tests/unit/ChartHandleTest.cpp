@@ -693,16 +693,24 @@ TEST_F (ChartAuditionTest, AShortPressAuditionsNothingAndEveryReleaseWritesZero)
     auto handle = makePassiveHandle (Passive::loBoost, 0);
     layOut (*handle);
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    press (*handle);
-    qktest::pumpMessages (150);
-    const auto held = juce::Time::getMillisecondCounterHiRes() - start;
-
-    // The timer fires no earlier than 200 ms after the press; a loop that overran tells nothing.
-    if (held < ChartHandle::auditionDelayMs)
+    // The handle's clock stands still between steps: JUCE's timer, which can fire a newly started 200 ms
+    // timer after 100 ms, fires whenever it does, and finds the press held 150 ms.
+    double now = 1000.0;
+    int clockReads = 0;
+    handle->auditionDelay.clock = [&]
     {
-        EXPECT_EQ (audition (0), 0) << "held " << held << " ms";
-    }
+        ++clockReads;
+        return now;
+    };
+
+    press (*handle);
+    const auto readsAtPress = clockReads;
+    now += 150.0;
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    { return clockReads > readsAtPress || audition (0) != 0; }))
+        << "the audition timer never fired";
+    EXPECT_EQ (audition (0), 0) << "auditioned after 150 ms";
+    EXPECT_TRUE (handle->isAuditionTimerRunning());
 
     setting (FILTER_AUDITION_RIGHT, AUDITION_HI_CUT); // left behind by someone else
     release (*handle);
@@ -718,26 +726,57 @@ TEST_F (ChartAuditionTest, AShortPressAuditionsNothingAndEveryReleaseWritesZero)
     EXPECT_EQ (audition (0), 0);
 }
 
-TEST_F (ChartAuditionTest, ADigitalDoubleClickNeverAuditionsAPassiveOneKeepsTheTimer)
+TEST_F (ChartAuditionTest, ADoubleClickAuditionsOnlyWhileItsSecondPressIsHeld)
 {
-    auto digital = makeDigitalHandle (true, 0);
-    layOut (*digital);
-    press (*digital);
-    digital->doubleClicked (chartEvent (chart, digital->bounds.getCentre()));
-    EXPECT_FALSE (digital->isAuditionTimerRunning());
-    qktest::pumpMessages (300);
-    EXPECT_EQ (audition (0), 0);
-    release (*digital);
+    // JUCE's double-click: press, release, press, release, then the double-click, after the second release.
+    struct Case
+    {
+        const char* what;
+        bool digital;
+        bool secondPressHeld;
+        int heard;
+    };
 
-    auto passive = makePassiveHandle (Passive::hiCut, 0);
-    layOut (*passive);
-    press (*passive);
-    passive->doubleClicked (chartEvent (chart, passive->bounds.getCentre()));
-    EXPECT_TRUE (passive->isAuditionTimerRunning());
-    EXPECT_TRUE (qktest::pumpUntil ([&]
-                                    { return audition (0) != 0; }));
-    EXPECT_EQ (audition (0), AUDITION_HI_CUT);
-    release (*passive);
+    const Case cases[] = {
+        { "high-pass, quick", true, false, AUDITION_OFF },
+        { "high-pass, second press held", true, true, AUDITION_HPF },
+        { "hi cut, quick", false, false, AUDITION_OFF },
+        { "hi cut, second press held", false, true, AUDITION_HI_CUT },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<ChartHandle> handle;
+
+        if (c.digital)
+            handle = makeDigitalHandle (true, 0);
+        else
+            handle = makePassiveHandle (Passive::hiCut, 0);
+
+        layOut (*handle);
+        double now = 1000.0;
+        handle->auditionDelay.clock = [&]
+        { return now; };
+
+        press (*handle);
+        release (*handle);
+        press (*handle);
+
+        if (c.secondPressHeld)
+        {
+            now += ChartHandle::auditionDelayMs;
+            EXPECT_TRUE (qktest::pumpUntil ([&]
+                                            { return audition (0) == c.heard; }))
+                << c.what;
+        }
+
+        release (*handle);
+        handle->doubleClicked (chartEvent (chart, handle->bounds.getCentre()));
+
+        // Nothing is heard after the double-click, and nothing is left that could start a hearing later.
+        EXPECT_EQ (audition (0), AUDITION_OFF) << c.what;
+        EXPECT_FALSE (handle->isAuditionTimerRunning()) << c.what;
+    }
 }
 
 TEST_F (ChartAuditionTest, AHandleDestroyedMidDragEndsWhatTheDragBegan)
@@ -775,19 +814,44 @@ TEST_F (ChartAuditionTest, AHandleDestroyedMidDragEndsWhatTheDragBegan)
 //==============================================================================
 TEST_F (ChartHandleTest, HandlesAndBoxesLeaveEveryListenerListWhenDestroyed)
 {
-    const auto listeners = [this] (int id)
-    { return params.getAutomatableParameter (id)->listeners.size(); };
-    const auto before = listeners (HI_BOOST_CURVE_CH2);
+    // Every list the handle (settings) and its box (scale, the band's values) join, searched for the
+    // listener pointers they registered with: compared as addresses, never followed.
+    const int settingIds[] = { SCALE_FACTOR, MOUSE_OVER_EDITOR, MOUSE_OVER_FILTER, MOUSE_DRAG_FILTER };
+    const int valueIds[] = { HI_BOOST_CURVE_CH2, HI_BOOST_CH2, HI_BOOST_KHZ_CH2 };
+
+    const auto isIn = [this, &settingIds, &valueIds] (const void* settingsListener, const void* valuesListener)
+    {
+        for (auto id : settingIds)
+            for (auto* l : params.getNonAutomatableParameter (id)->listeners)
+                if ((const void*) l == settingsListener)
+                    return true;
+
+        for (auto id : valueIds)
+            for (auto* l : params.getAutomatableParameter (id)->listeners)
+                if ((const void*) l == valuesListener)
+                    return true;
+
+        return false;
+    };
+
+    const void* handleListener = nullptr;
+    const void* boxSettingsListener = nullptr;
+    const void* boxValuesListener = nullptr;
 
     {
         auto handle = makePassiveHandle (Passive::hiBoost, 1);
         handle->updateListeners (true);
-        EXPECT_EQ (listeners (HI_BOOST_CURVE_CH2), before + 1);
+        handleListener = static_cast<juce::QkParamsManager::NonAutomatableParamListener*> (handle.get());
+        boxSettingsListener = static_cast<juce::QkParamsManager::NonAutomatableParamListener*> (handle->valueBox.get());
+        boxValuesListener = static_cast<juce::QkParamsManager::AutomatableParamListener*> (handle->valueBox.get());
+        ASSERT_TRUE (isIn (handleListener, nullptr));
+        ASSERT_TRUE (isIn (boxSettingsListener, boxValuesListener));
     }
 
-    EXPECT_EQ (listeners (HI_BOOST_CURVE_CH2), before);
+    ASSERT_FALSE (isIn (handleListener, nullptr)) << "the destroyed handle is still listening";
+    ASSERT_FALSE (isIn (boxSettingsListener, boxValuesListener)) << "the destroyed value box is still listening";
 
-    // Nothing calls back into the destroyed handle or box (the sanitizer build catches a stale one).
+    // Nothing calls back into the destroyed handle or box.
     setting (SCALE_FACTOR, 1.25);
     setting (MOUSE_OVER_FILTER, HI_BOOST_RIGHT);
     setting (MOUSE_OVER_EDITOR, true);

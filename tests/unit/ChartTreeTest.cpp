@@ -11,6 +11,7 @@
 #include "support/MouseEvents.h"
 #include "support/NetworkTestSupport.h"
 #include "support/ParamRecorder.h"
+#include "support/PeerMouse.h"
 #include "support/ScreenGrab.h"
 
 #include <cmath>
@@ -548,7 +549,7 @@ TEST_F (ChartTest, ADragOfEachBandSetsItsParametersInsideOneGesturePerId)
     }
 }
 
-TEST_F (ChartTest, AnOpenValueEditorBlocksEveryEventAndAWheelStepMidDragDropsTheNextDrag)
+TEST_F (ChartTest, AnOpenValueEditorHoldsTheHoverAgainstMovesAndAWheelStepMidDragDropsTheNextDrag)
 {
     build();
     onlyHandles ({ HPF_LEFT });
@@ -569,14 +570,12 @@ TEST_F (ChartTest, AnOpenValueEditorBlocksEveryEventAndAWheelStepMidDragDropsThe
         const auto away = qktest::mouseEventOn (*panel, start + juce::Point<float> (300.0f, 0.0f), start);
         panel->mouseEnter (away);
         panel->mouseMove (away);
-        panel->mouseDown (e);
         panel->mouseDrag (away);
         panel->mouseUp (away);
         panel->mouseDoubleClick (e);
         juce::MouseWheelDetails wheel{};
         wheel.deltaY = 1.0f;
         panel->mouseWheelMove (e, wheel);
-        panel->mouseExit (away);
 
         EXPECT_TRUE (published.take().empty());
         EXPECT_TRUE (recorder.events.empty());
@@ -605,6 +604,128 @@ TEST_F (ChartTest, AnOpenValueEditorBlocksEveryEventAndAWheelStepMidDragDropsThe
     EXPECT_GT (manager.getParamValue (DSP_HPF_FREQUENCY_CH1), afterFirst);
     panel->mouseUp (at (80.0f));
     EXPECT_EQ (manager.getGestureDepth (DSP_HPF_FREQUENCY_CH1), 0);
+}
+
+TEST_F (ChartTest, APressOrAnExitWhileAValueIsTypedEndsTheEditAsALossOfFocusDoes)
+{
+    struct Case
+    {
+        const char* what;
+        const char* typed;
+        bool readable;
+        bool byPress; // else the pointer leaves the chart
+    };
+
+    const Case cases[] = {
+        { "a readable value, then a press on another handle", "500", true, true },
+        { "an unreadable value, then a press on another handle", "abc", false, true },
+        { "a readable value, then the pointer leaves", "500", true, false },
+        { "an unreadable value, then the pointer leaves", "abc", false, false },
+    };
+
+    build();
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+        manager.setParamValue (nullptr, DSP_HPF_SLOPE_CH1, 12.0f);
+        manager.setParamValue (nullptr, LO_BOOST_CH1, 5.0f);
+        onlyHandles ({ HPF_LEFT, LO_BOOST_LEFT });
+        handle (HPF_LEFT).bounds.setCentre (200.0f, 150.0f);
+        handle (LO_BOOST_LEFT).bounds.setCentre (900.0f, 150.0f);
+
+        move ({ -5000.0f, -5000.0f });
+        const auto on = onHandle (HPF_LEFT);
+        panel->mouseEnter (qktest::mouseEventOn (*panel, on, on));
+        auto& box = *handle (HPF_LEFT).valueBox;
+        auto* line = box.getLine (0);
+        ASSERT_TRUE (box.isVisible()) << c.what;
+        line->showEditor();
+        ASSERT_NE (line->getCurrentTextEditor(), nullptr) << c.what;
+        line->getCurrentTextEditor()->setText (c.typed, false);
+
+        const auto before = manager.getParamValue (DSP_HPF_FREQUENCY_CH1);
+
+        if (c.byPress)
+        {
+            const auto at = onHandle (LO_BOOST_LEFT);
+            panel->mouseDown (qktest::mouseEventOn (*panel, at, at));
+
+            // The chart takes the press as it takes any: the handle under it is grabbed.
+            EXPECT_EQ ((int) manager.getNonAutomatableParamValue (MOUSE_DRAG_FILTER), LO_BOOST_LEFT) << c.what;
+            EXPECT_TRUE (handle (LO_BOOST_LEFT).isDragging) << c.what;
+            panel->mouseUp (qktest::mouseEventOn (*panel, at, at));
+        }
+        else
+        {
+            const juce::Point<float> outside (-10.0f, 150.0f);
+            panel->mouseExit (qktest::mouseEventOn (*panel, outside, outside));
+
+            EXPECT_FALSE ((bool) manager.getNonAutomatableParamValue (MOUSE_OVER_CHART)) << c.what;
+            EXPECT_EQ ((int) manager.getNonAutomatableParamValue (MOUSE_OVER_FILTER), (int) NO_HANDLE) << c.what;
+            EXPECT_EQ (panel->hoveredHandleId, (int) NO_HANDLE) << c.what;
+            EXPECT_FALSE (box.isVisible()) << c.what;
+        }
+
+        EXPECT_FALSE (line->isBeingEdited()) << c.what;
+
+        if (c.readable)
+            EXPECT_EQ (manager.getParamValue (DSP_HPF_FREQUENCY_CH1), (float) ZVEqParamsManager::getRangeForId (DSP_HPF_FREQUENCY_CH1).snapToLegalValue (500.0)) << c.what;
+        else
+            EXPECT_EQ (manager.getParamValue (DSP_HPF_FREQUENCY_CH1), before) << c.what;
+
+        EXPECT_NE (line->getText(), juce::String (c.typed)) << c.what << ": the line shows the value, not what was typed";
+        EXPECT_EQ (manager.getGestureDepth (LO_BOOST_CH1), 0) << c.what;
+    }
+}
+
+TEST_F (ChartTest, InAWindowAClickInTheChartTakesATypedValueAndAPointerThatLeftIsReportedAsTheEditEnds)
+{
+    // On the screen the line being edited holds the mouse: JUCE keeps the panel from hearing anything until
+    // the edit ends, and asks the line to end it when the user clicks elsewhere.
+    qktest::ignoreXErrors();
+    build();
+    manager.setParamValue (nullptr, DSP_HPF_SLOPE_CH1, 12.0f);
+    manager.setParamValue (nullptr, LO_BOOST_CH1, 5.0f);
+    onlyHandles ({ HPF_LEFT, LO_BOOST_LEFT });
+    handle (HPF_LEFT).bounds.setCentre (200.0f, 150.0f);
+    handle (LO_BOOST_LEFT).bounds.setCentre (900.0f, 150.0f);
+
+    qktest::PeerMouse mouse (*panel);
+    auto& box = *handle (HPF_LEFT).valueBox;
+    auto* line = box.getLine (0);
+
+    mouse.moveTo (onHandle (HPF_LEFT));
+    ASSERT_TRUE (box.isVisible());
+    line->showEditor();
+    ASSERT_TRUE (line->isBeingEdited());
+    EXPECT_TRUE (box.isVisible()) << "the box went as its line opened";
+    line->getCurrentTextEditor()->setText ("500", false);
+
+    // A click elsewhere in the chart: the typed value is taken and the click grabs the handle under it.
+    mouse.press (onHandle (LO_BOOST_LEFT));
+    EXPECT_FALSE (line->isBeingEdited());
+    EXPECT_EQ (manager.getParamValue (DSP_HPF_FREQUENCY_CH1), (float) ZVEqParamsManager::getRangeForId (DSP_HPF_FREQUENCY_CH1).snapToLegalValue (500.0));
+    EXPECT_TRUE (handle (LO_BOOST_LEFT).isDragging);
+    mouse.release (onHandle (LO_BOOST_LEFT));
+    EXPECT_EQ (manager.getGestureDepth (LO_BOOST_CH1), 0);
+
+    // The pointer goes off the chart while a line is open; Return then ends the edit, and the chart hears
+    // that the pointer has gone.
+    mouse.moveTo (onHandle (HPF_LEFT));
+    ASSERT_TRUE (box.isVisible());
+    line->showEditor();
+    ASSERT_TRUE (line->isBeingEdited());
+    mouse.leave();
+    line->getCurrentTextEditor()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+    // The text editor tells the line of Return through the message loop.
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    { return !line->isBeingEdited(); }))
+        << "Return did not end the edit";
+    EXPECT_FALSE ((bool) manager.getNonAutomatableParamValue (MOUSE_OVER_CHART));
+    EXPECT_EQ ((int) manager.getNonAutomatableParamValue (MOUSE_OVER_FILTER), (int) NO_HANDLE);
+    EXPECT_FALSE (box.isVisible());
 }
 
 TEST_F (ChartTest, AHeldDragEndsOnReleaseAfterTheChannelSwitchedUnderIt)

@@ -476,6 +476,75 @@ TEST_F (KnobTest, NoAuditionForGainADoubleClickOrWithTheOptionOff)
     }
 }
 
+TEST_F (KnobTest, ATimerThatFiresEarlyDoesNotShortenTheAuditionDelay)
+{
+    // JUCE's timer thread can fire a newly started 200 ms timer after 100 ms: the knob's clock, not the
+    // timer, says when the press has been held long enough. The clock here stands still between steps.
+    manager.setNonAutomatableParamValue (nullptr, AUDITING_OPTION, true);
+    auto knob = makeEncoder (HI_BOOST_CH1);
+    double now = 1000.0;
+    int clockReads = 0;
+    knob->auditionDelay.clock = [&]
+    {
+        ++clockReads;
+        return now;
+    };
+
+    Drag hold (*knob);
+    const auto readsAtPress = clockReads;
+
+    // The timer fires (whenever JUCE fires it) with the press held 150 ms by the clock: no audition yet.
+    now += 150.0;
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    { return clockReads > readsAtPress || setting (FILTER_AUDITION_LEFT) != AUDITION_OFF; }))
+        << "the audition timer never fired";
+    EXPECT_EQ (setting (FILTER_AUDITION_LEFT), AUDITION_OFF) << "auditioned after 150 ms";
+    EXPECT_TRUE (knob->auditionDelay.isRunning());
+
+    // At 200 ms it auditions.
+    now += 50.0;
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return setting (FILTER_AUDITION_LEFT) == AUDITION_HI_BOOST; }))
+        << "no audition once the press was held 200 ms";
+
+    hold.release();
+    EXPECT_EQ (setting (FILTER_AUDITION_LEFT), AUDITION_OFF);
+}
+
+TEST_F (KnobTest, AKnobDestroyedWhileHeldPastItsDelayEndsItsAuditionAndGesture)
+{
+    manager.setNonAutomatableParamValue (nullptr, AUDITING_OPTION, true);
+
+    struct Case
+    {
+        const char* what;
+        bool linked;
+    };
+
+    const Case cases[] = {
+        { "unlinked", false },
+        { "linked", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        manager.setParamValue (nullptr, CHANNEL_LINKED, c.linked ? 1.0f : 0.0f);
+        auto knob = makeEncoder (LO_CUT_CH2);
+        auto& knobRef = *knob;
+        knobRef.mouseDown (qktest::mouseEventOn (knobRef, { 117.0f, 117.0f }, { 117.0f, 117.0f }, Drag::withButton ({})));
+
+        ASSERT_TRUE (qktest::pumpUntil ([&]
+                                        { return setting (FILTER_AUDITION_RIGHT) == AUDITION_LO_CUT; }))
+            << c.what;
+        EXPECT_EQ (setting (FILTER_AUDITION_LEFT), c.linked ? AUDITION_LO_CUT : AUDITION_OFF) << c.what;
+
+        knob.reset();
+        EXPECT_EQ (setting (FILTER_AUDITION_LEFT), AUDITION_OFF) << c.what;
+        EXPECT_EQ (setting (FILTER_AUDITION_RIGHT), AUDITION_OFF) << c.what;
+        EXPECT_TRUE (allGesturesEnd()) << c.what;
+    }
+}
+
 TEST_F (KnobTest, OnlyTheInscribedCircleTakesThePointer)
 {
     auto knob = makeEncoder (GAIN_CH1, 117);
