@@ -73,7 +73,7 @@ TEST_F (ConnectionTimerFixture, SeveralFreeUnitsAskForTheSelectorAndTheFirstEdit
 
     editor.reset();
     std::unique_ptr<juce::AudioProcessorEditor> second (p->createEditor());
-    pumpMessages (50);
+    ASSERT_TRUE (deliverPostedMessages()); // a held request would come as a posted command
     EXPECT_EQ (static_cast<ZVEqAudioProcessorEditor&> (*second).getMenuBar().getDeviceMenu(), nullptr);
 }
 
@@ -84,7 +84,7 @@ TEST_F (ConnectionTimerFixture, WithoutAUnitTheTimerRetriesAndAChosenSerialBinds
     set (*p, CONNECTED_DEV_CHANNEL, 2);
 
     p->timerCallback();
-    pumpMessages (50);
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (p->isTimerRunning());
     EXPECT_EQ (p->heldCommand, nullptr);
 

@@ -307,9 +307,10 @@ TEST_F (BridgeFixture, TwoMonoInstancesShareOneUnit)
     ASSERT_TRUE (pumpUntil ([&]
                             { return isConnected (*b); }));
 
-    // Each drives its own block; replies answering both at once keep both.
+    // Each drives its own block; replies answering both at once keep both. (Once idle, nothing but a
+    // keep-alive can still be on its way when the unit falls silent.)
+    ASSERT_TRUE (untilIdle (*unit));
     unit->setSilent (true);
-    pumpMessages (50);
     a->paramsManager->setParamValue (nullptr, LO_BOOST_CH1, 2.0f);
     b->paramsManager->setParamValue (nullptr, LO_BOOST_CH1, 6.0f);
     unit->clearReceived();
