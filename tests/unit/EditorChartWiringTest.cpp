@@ -259,15 +259,11 @@ protected:
         // one for a while: read until the screen shows the whole picture. The analyser and the chart repaint
         // their own area at every display refresh, and JUCE paints an area with the area's corner as origin,
         // which can move an antialiased edge by a step of rounding: the window is painted whole before each read.
-        // The analyser's curves also go on settling by a shade at every refresh, so the screen is compared with
-        // the window's render of the moment it was painted, and the picture with the render as the window opens
-        // (a slow machine reads the screen only after many refreshes).
-        juce::Image shot (juce::Image::ARGB, w, h, false), now;
+        juce::Image shot (juce::Image::ARGB, w, h, false);
         const auto grab = [&]
         {
             e.repaint();
             peer->performAnyPendingRepaintsNow();
-            now = qktest::throughPng (e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f));
             const auto pixels = qktest::grabWindowPixels (handle, w, h);
 
             if (pixels.size() != (size_t) (w * h))
@@ -277,11 +273,11 @@ protected:
                 for (int x = 0; x < w; ++x)
                     shot.setPixelAt (x, y, juce::Colour (0xFF000000u | pixels[(size_t) (y * w + x)]));
 
-            return qktest::countDifferentPixels (shot, now) == 0;
+            return qktest::countDifferentPixels (shot, expected) == 0;
         };
 
-        EXPECT_TRUE (qktest::pumpUntil (grab, "the window on screen to match its own render")) << qktest::countDifferentPixels (shot, now) << " pixels differ from the window's own render";
-        qktest::expectMatchesGolden (expected, golden);
+        EXPECT_TRUE (qktest::pumpUntil (grab, "the window on screen to match its own render")) << qktest::countDifferentPixels (shot, expected) << " pixels differ from the window's own render";
+        qktest::expectMatchesGolden (shot, golden);
     }
 
     ZVEqPluginInstance processor;
