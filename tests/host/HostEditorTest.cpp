@@ -82,9 +82,11 @@ TEST (HostEditor, OpensInAWindowAgainAndAgainAndAtTheSavedSize)
     host->getStateInformation (saved);
     const auto blob = withSettings (saved, { { "SCALE FACTOR", 1.5 }, { "DOUBLE WINDOW", true } });
     host->setStateInformation (blob.getData(), (int) blob.getSize());
-    host.run (200);
 
-    EXPECT_EQ (openAndCloseInAWindow (host), juce::Rectangle<int> (1998, 630));
+    // The settings reach the plug-in's model on its message thread, a moment after the restore.
+    EXPECT_TRUE (host.runUntil ([&]
+                                { return openAndCloseInAWindow (host) == juce::Rectangle<int> (1998, 630); },
+                                "a window at the restored size"));
 }
 
 // What a user sees when a host opens the window: the X server shows the plug-in's own view inside the

@@ -8,14 +8,27 @@ namespace
 {
 void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+/** Runs the message loop until the condition holds, for at most timeoutMs (many times what the plug-in needs
+    on a quiet machine); when it gives up, the result names what was awaited. */
+::testing::AssertionResult pumpUntil (const std::function<bool()>& condition, const char* awaited, int timeoutMs = 20000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto start = juce::Time::getMillisecondCounter();
 
-    while (!condition() && juce::Time::getMillisecondCounter() < end)
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) timeoutMs)
+        {
+            if (condition())
+                break;
+
+            return ::testing::AssertionFailure() << "gave up after " << (juce::Time::getMillisecondCounter() - start)
+                                                 << " ms waiting for " << awaited;
+        }
+
         pump (5);
+    }
 
-    return condition();
+    return ::testing::AssertionSuccess();
 }
 
 /** Loads the built bundle as a host does. */
@@ -170,7 +183,9 @@ TEST_F (HostedPlugin, AutomationAndParsingRoundTrip)
 {
     auto* loBoost = param (2);
     loBoost->setValueNotifyingHost (0.25f);
-    pump (50);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return loBoost->getValue() == 0.25f; },
+                            "the written value"));
     EXPECT_FLOAT_EQ (loBoost->getValue(), 0.25f);
     EXPECT_EQ (loBoost->getCurrentValueAsText(), "2.50");
 
@@ -188,7 +203,8 @@ TEST_F (HostedPlugin, AOneChannelLayoutShowsTheMonoNames)
     ASSERT_TRUE (plugin->setBusesLayout (mono));
     plugin->prepareToPlay (48000.0, 512);
     EXPECT_TRUE (pumpUntil ([&]
-                            { return param (0)->getName (128) == "ENGAGE"; }));
+                            { return param (0)->getName (128) == "ENGAGE"; },
+                            "the mono parameter names"));
     EXPECT_EQ (param (1)->getName (128), "");
     EXPECT_EQ (param (20)->getName (128), "VALVE ENGAGE");
     EXPECT_EQ (param (29)->getName (128), "SNAPSHOT");
@@ -201,7 +217,8 @@ TEST_F (HostedPlugin, AOneChannelLayoutShowsTheMonoNames)
     ASSERT_TRUE (plugin->setBusesLayout (stereo));
     plugin->prepareToPlay (48000.0, 512);
     EXPECT_TRUE (pumpUntil ([&]
-                            { return param (0)->getName (128) == "ENGAGE (CH1)"; }));
+                            { return param (0)->getName (128) == "ENGAGE (CH1)"; },
+                            "the stereo parameter names"));
     EXPECT_EQ (param (30)->getName (128), "CHANNEL LINKED");
     plugin->releaseResources();
 }
@@ -215,7 +232,14 @@ TEST_F (HostedPlugin, StateSavedByOneInstanceLoadsInAnother)
     auto second = format.createInstanceFromDescription (description, 48000.0, 512, error);
     ASSERT_NE (second, nullptr) << error;
     second->setStateInformation (state.getData(), (int) state.getSize());
-    pump (30);
+    EXPECT_TRUE (pumpUntil ([&]
+                            {
+                                for (int i = 0; i < 31; ++i)
+                                    if (second->getParameters()[i]->getValue() != param (i)->getValue())
+                                        return false;
+
+                                return true; },
+                            "the second instance to show the state's values"));
 
     for (int i = 0; i < 31; ++i)
         EXPECT_FLOAT_EQ (second->getParameters()[i]->getValue(), param (i)->getValue()) << i;

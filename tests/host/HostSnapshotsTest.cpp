@@ -23,7 +23,10 @@ TEST (HostSnapshots, RecallIsSeenAsGesturesAndAutomationIsNotMirrored)
     // Selecting snapshot 2 recalls its (default) values, each inside a gesture the host sees.
     host.clearGestures();
     host.automate (snapshot, snapshotPosition (1));
-    host.run (300);
+    ASSERT_TRUE (host.runUntil ([&]
+                                { return host.param (loBoostCh1).getValue() == 0.0f && host.param (loBoostCh2).getValue() == 0.0f
+                                         && host.gestureEnds (loBoostCh1) >= 1; },
+                                "snapshot 2's values, each inside a gesture"));
     EXPECT_EQ (host.param (loBoostCh1).getValue(), 0.0f);
     EXPECT_EQ (host.param (loBoostCh2).getValue(), 0.0f);
     EXPECT_GE (host.gestureBegins (loBoostCh1), 1);
@@ -31,7 +34,10 @@ TEST (HostSnapshots, RecallIsSeenAsGesturesAndAutomationIsNotMirrored)
 
     // Back to snapshot 1: the unequal linked pair comes back as it was.
     host.automate (snapshot, snapshotPosition (0));
-    host.run (300);
+    ASSERT_TRUE (host.runUntil ([&]
+                                { return std::abs (host.param (loBoostCh1).getValue() - 0.2f) < 1.0e-6f
+                                         && std::abs (host.param (loBoostCh2).getValue() - 0.7f) < 1.0e-6f; },
+                                "snapshot 1's values back"));
     EXPECT_NEAR (host.param (loBoostCh1).getValue(), 0.2f, 1.0e-6f);
     EXPECT_NEAR (host.param (loBoostCh2).getValue(), 0.7f, 1.0e-6f);
 }

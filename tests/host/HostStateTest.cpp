@@ -90,7 +90,14 @@ TEST (HostState, ASecondInstanceRestoresEverythingEvenRightAfterTheCall)
     EXPECT_TRUE (sameSettingsButHistory (got, expected));
 
     // The values reach the host from the plug-in's message thread.
-    second.run (400);
+    EXPECT_TRUE (second.runUntil ([&]
+                                  {
+                                      for (int i = 0; i < 31; ++i)
+                                          if (std::abs (second.param (i).getValue() - first.param (i).getValue()) > 1.0e-6f)
+                                              return false;
+
+                                      return true; },
+                                  "the restored values to reach the host"));
 
     for (int i = 0; i < 31; ++i)
         EXPECT_NEAR (second.param (i).getValue(), first.param (i).getValue(), 1.0e-6f) << "parameter " << i;

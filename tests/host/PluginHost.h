@@ -4,8 +4,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace qkhost
 {
@@ -63,6 +65,30 @@ public:
             instance->processBlock (buffer, midi);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         }
+    }
+
+    /** Processes blocks and runs the host's message loop until the condition holds, for at most timeoutMs
+        (many times what the plug-in needs on a quiet machine); when it gives up, the result names what was
+        awaited. */
+    ::testing::AssertionResult runUntil (const std::function<bool()>& condition, const std::string& awaited, int timeoutMs = 20000)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+
+        while (!condition())
+        {
+            if (juce::Time::getMillisecondCounter() - start > (juce::uint32) timeoutMs)
+            {
+                if (condition())
+                    break;
+
+                return ::testing::AssertionFailure() << "gave up after " << (juce::Time::getMillisecondCounter() - start)
+                                                     << " ms waiting for " << awaited;
+            }
+
+            run (5);
+        }
+
+        return ::testing::AssertionSuccess();
     }
 
     /** A host automation write: the value goes to the plug-in with the next blocks. */

@@ -2,6 +2,8 @@
 
 #include <qk_meters/qk_meters.h>
 
+#include "support/MessagePump.h"
+
 #include <cmath>
 #include <vector>
 
@@ -56,7 +58,9 @@ inline bool feedSineUntilFrame (juce::QK_FFT_Processor& engine, int bin, juce::i
     juce::AudioBuffer<float> block (2, blockSize);
     bool framed = false;
 
-    for (int attempt = 0; attempt < 400 && !framed; ++attempt)
+    const auto feedStart = juce::Time::getMillisecondCounter();
+
+    while (!framed && juce::Time::getMillisecondCounter() - feedStart < (juce::uint32) waitLimitMs)
     {
         for (int i = 0; i < blockSize; ++i)
         {
@@ -77,12 +81,23 @@ inline bool feedSineUntilFrame (juce::QK_FFT_Processor& engine, int bin, juce::i
         }
     }
 
+    // The worker takes what is queued, a hop per pass; a pass reads its hop under the pass lock, so once fewer
+    // than a hop wait, taking the lock waits out the last pass.
     const auto hop = engine.currentProcessor.load()->getHopSize();
+    const auto start = juce::Time::getMillisecondCounter();
 
-    for (int wait = 0; wait < 2000 && engine.getNumReady() >= hop; ++wait)
+    while (engine.getNumReady() >= hop)
+    {
+        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) waitLimitMs)
+            return false;
+
         juce::Thread::sleep (1);
+    }
 
-    juce::Thread::sleep (20);
+    {
+        const juce::ScopedLock lastPass (engine.getPassLock());
+    }
+
     return framed && engine.currentProcessor.load()->newData.load();
 }
 } // namespace qktest

@@ -38,11 +38,11 @@ struct HidRegistryFixture : ::testing::Test
     }
 
     /** Waits until the registry lists this many identified, closed units. */
-    bool waitForFreeUnits (int count, int timeoutMs = 3000)
+    ::testing::AssertionResult waitForFreeUnits (int count)
     {
         return pumpUntil ([&]
                           { return registry->freeUnitCount() == count; },
-                          timeoutMs);
+                          "the registry to list " + std::to_string (count) + " identified, closed units");
     }
 
     /** Bridges that unbind themselves before they go, even when a test stops early. */
@@ -69,8 +69,9 @@ struct HidRegistryFixture : ::testing::Test
             p.setBusesLayout (layout);
         }
 
-        pumpUntil ([&]
-                   { return (int) p.paramsManager->getNonAutomatableParamValue (ParamData::PROCESSOR_BUS_COUNT) == channels; });
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return (int) p.paramsManager->getNonAutomatableParamValue (ParamData::PROCESSOR_BUS_COUNT) == channels; },
+                                "the published bus count"));
     }
 
     static juce::var value (ZVEqPluginInstance& p, int naId) { return p.paramsManager->getNonAutomatableParamValue (naId); }

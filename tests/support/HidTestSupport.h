@@ -3,10 +3,12 @@
 #include <qk_core/qk_core.h>
 
 #include "doubles/SimulatedUnit.h"
+#include "support/MessagePump.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace qktest
 {
@@ -63,18 +65,31 @@ public:
     std::function<void (bool)> onConnection;
 };
 
-inline bool waitFor (const std::function<bool()>& condition, int timeoutMs = 20000)
+/** Waits, without running the message loop, until the condition holds (another thread makes it so), for at
+    most timeoutMs; when it gives up, the result names what was awaited. */
+inline ::testing::AssertionResult waitFor (const std::function<bool()>& condition, const std::string& awaited, int timeoutMs = waitLimitMs)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
 
     while (!condition())
     {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return condition();
+        if (juce::Time::getMillisecondCounterHiRes() - start > timeoutMs)
+        {
+            if (condition())
+                break;
+
+            return ::testing::AssertionFailure() << "gave up after " << (int) (juce::Time::getMillisecondCounterHiRes() - start)
+                                                 << " ms waiting for " << awaited;
+        }
 
         juce::Thread::sleep (2);
     }
 
-    return true;
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult waitFor (const std::function<bool()>& condition, int timeoutMs = waitLimitMs)
+{
+    return waitFor (condition, "the condition", timeoutMs);
 }
 } // namespace qktest

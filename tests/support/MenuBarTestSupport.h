@@ -45,7 +45,7 @@ struct MenuBarFixture : HidRegistryFixture
     {
         closePopups();
         editor.reset();
-        pumpMessages (20);
+        EXPECT_TRUE (deliverPostedMessages());
         processor.reset();
         HidRegistryFixture::TearDown();
     }
@@ -65,13 +65,13 @@ struct MenuBarFixture : HidRegistryFixture
     static void click (juce::Button& b)
     {
         b.triggerClick();
-        pumpMessages (20);
+        EXPECT_TRUE (deliverPostedMessages()); // the button's command message
     }
 
     static void closePopups()
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (20);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     template <typename Type>
@@ -114,7 +114,7 @@ struct MenuBarFixture : HidRegistryFixture
         for (auto* alert : onDesktop<juce::AlertWindow>())
             alert->exitModalState (0);
 
-        pumpMessages (30);
+        EXPECT_TRUE (deliverPostedMessages());
     }
 
     static juce::Image render (juce::Component& c)

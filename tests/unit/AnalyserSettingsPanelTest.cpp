@@ -27,7 +27,7 @@ protected:
     std::unique_ptr<ZVE_FFT_SettingsComponent> makePanel()
     {
         auto panel = std::make_unique<ZVE_FFT_SettingsComponent> (params, view);
-        qktest::pumpMessages (30);
+        EXPECT_TRUE (qktest::deliverPostedMessages());
         return panel;
     }
 
@@ -194,19 +194,19 @@ TEST_F (AnalyserSettingsPanel, ButtonsFollowAndWriteTheirSettings)
 
     // A click on the size button that is on writes nothing; x3 writes 2 once.
     p.mediumButton.triggerClick();
-    qktest::pumpMessages (20);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_TRUE (recorder.writes.empty());
     p.largeButton.triggerClick();
-    qktest::pumpMessages (20);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     ASSERT_EQ (recorder.writes.size(), 1u);
     EXPECT_EQ (recorder.writes[0], std::make_pair ((int) ANALYSER_HEIGHT, juce::var (2)));
 
     // From x1 as well.
     p.smallButton.triggerClick();
-    qktest::pumpMessages (20);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     recorder.writes.clear();
     p.largeButton.triggerClick();
-    qktest::pumpMessages (20);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (recorder.count (ANALYSER_HEIGHT), 1);
     EXPECT_EQ (get (ANALYSER_HEIGHT), juce::var (2));
 
@@ -215,7 +215,7 @@ TEST_F (AnalyserSettingsPanel, ButtonsFollowAndWriteTheirSettings)
     p.inputButton->triggerClick();
     p.powerButton->triggerClick();
     p.freezeButton->triggerClick();
-    qktest::pumpMessages (20);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (recorder.count (ANALYSER_CHANNEL), 1);
     EXPECT_EQ (get (ANALYSER_CHANNEL), juce::var (0));
     EXPECT_EQ (get (ANALYSER_ON_OFF), juce::var (true));
@@ -284,7 +284,7 @@ TEST_F (AnalyserSettingsPanel, KnobsStartFromTheSettingsAndWriteOnlyWhatTheyChan
         EXPECT_EQ (t.knob->valueDisplay.getText(), juce::String (t.shown)) << t.text;
     }
 
-    qktest::pumpMessages (30);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_NEAR ((double) get (ANALYSER_SPEED), 0.75, 1e-6);
 
     // A drag writes at once, one value per step it crosses.
@@ -460,7 +460,7 @@ TEST_F (AnalyserSettingsPanel, WindowDeletedByItsBuilderBeforeItsOwnDeletionRuns
     juce::Component::SafePointer<ZVE_FFT_SettingsWindow> window (new ZVE_FFT_SettingsWindow (params, view));
     window->closeButtonPressed();
     delete window.getComponent();
-    qktest::pumpMessages (50);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (window.getComponent(), nullptr);
 }
 
@@ -487,7 +487,7 @@ TEST_F (AnalyserSettingsPanel, WindowShowsThePanelOnScreen)
                                         pixels = qktest::grabWindowPixels (handle, w, h);
                                         return pixels.size() == (size_t) (w * h) && at (79, 89).getRed() > 200
                                                && at (2, 0).getARGB() == 0xFF43464Du; },
-                                    20000));
+                                    "the lamp's red and the panel's top edge on screen"));
 
     juce::Image shot (juce::Image::RGB, w, h, false);
 

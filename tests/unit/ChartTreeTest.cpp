@@ -757,7 +757,7 @@ TEST_F (ChartTest, AHeldDragEndsOnReleaseAfterTheChannelSwitchedUnderIt)
         manager.setParamValue (nullptr, DSP_HPF_SLOPE_CH1, 12.0f);
         manager.setParamValue (nullptr, LO_BOOST_CH1, 5.0f);
         manager.setParamValue (nullptr, CHANNEL_LINKED, c.linkedAtPress ? 1.0f : 0.0f);
-        qktest::pumpMessages();
+        ASSERT_TRUE (qktest::deliverPostedMessages());
 
         onlyHandles ({ c.band });
         const auto start = onHandle (c.band);
@@ -789,7 +789,11 @@ TEST_F (ChartTest, AHeldDragEndsOnReleaseAfterTheChannelSwitchedUnderIt)
         }
 
         panel->mouseUp (qktest::mouseEventOn (*panel, start, start));
-        qktest::pumpMessages (100);
+        EXPECT_TRUE (qktest::pumpUntil ([&]
+                                        { return (int) manager.getNonAutomatableParamValue (FILTER_AUDITION_LEFT) == 0; },
+                                        "the audition to end"))
+            << c.what;
+        ASSERT_TRUE (qktest::deliverPostedMessages());
 
         for (int id = 0; id < numAutomatableParams; ++id)
             EXPECT_EQ (manager.getGestureDepth (id), 0) << c.what << ", id " << id;

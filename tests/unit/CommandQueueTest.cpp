@@ -60,8 +60,7 @@ TEST (CommandQueue, DispatchesOldestFirstToTheNewestListenerOnePerPass)
     post (queue, "second");
     EXPECT_TRUE (seen.empty()) << "nothing is dispatched inside addCommand";
 
-    qktest::pumpUntil ([&]
-                       { return queue.getNumQueuedCommands() == 0; });
+    ASSERT_TRUE (qktest::deliverPostedMessages());
 
     const std::vector<juce::String> expected{ "newer:first", "older:first", "newer:second", "older:second" };
     EXPECT_EQ (seen, expected);
@@ -76,22 +75,18 @@ TEST (CommandQueue, ATakerHidesTheCommandFromOlderListenersAndUntakenOnesReachTh
     Taker older (seen, "older", false), newer (seen, "newer", true);
 
     post (queue, "nobodyListens");
-    qktest::pumpUntil ([&]
-                       { return !queue.fallbackSeen.empty(); });
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (queue.fallbackSeen, std::vector<juce::String>{ "nobodyListens" });
 
     queue.addCommandListener (&older);
     queue.addCommandListener (&newer);
     post (queue, "taken");
-    qktest::pumpUntil ([&]
-                       { return queue.getNumQueuedCommands() == 0; });
-    qktest::pumpMessages (10);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (seen, std::vector<juce::String>{ "newer:taken" });
 
     queue.removeCommandListener (&newer);
     post (queue, "declined");
-    qktest::pumpUntil ([&]
-                       { return queue.fallbackSeen.size() == 2; });
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (queue.fallbackSeen.back(), "declined");
 }
 
@@ -109,12 +104,11 @@ TEST (CommandQueue, ListenerRemovingItselfMidPassAndSpuriousPassesAreSafe)
     { queue.removeCommandListener (&c); queue.removeCommandListener (&b); };
 
     post (queue, "x");
-    qktest::pumpUntil ([&]
-                       { return !queue.fallbackSeen.empty(); });
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (seen, (std::vector<juce::String>{ "c:x", "a:x" }));
 
     queue.triggerCommandDispatch(); // a pass over an empty queue does nothing
-    qktest::pumpMessages (20);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (queue.fallbackSeen.size(), 1u);
 }
 
@@ -134,7 +128,7 @@ TEST (CommandQueue, QueuedCommandsAreDeletedWithTheManager)
         queue.addCommand (new Counted (deleted));
         queue.addCommand (new Counted (deleted));
     }
-    qktest::pumpMessages (20);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (deleted, 2);
 }
 

@@ -19,7 +19,7 @@ struct ChangeCounter : public juce::ChangeListener
     /** Delivers what is pending and returns how many arrived since the last call. */
     int take()
     {
-        qktest::pumpMessages (20);
+        EXPECT_TRUE (qktest::deliverPostedMessages());
         return std::exchange (count, 0);
     }
 
@@ -160,8 +160,9 @@ TEST_F (AnimatorTest, TasksShareOneClockWhichGoesAfterTheLastEndsAndADeletedComp
     frameAt (1400);
     EXPECT_FALSE (animator.isAnimating (&panel));
     EXPECT_TRUE (animator.hasFrameClock()); // let go only after the frame that found no task
-    qktest::pumpMessages (20);
-    EXPECT_FALSE (animator.hasFrameClock());
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return !animator.hasFrameClock(); },
+                                    "the animator to let its frame clock go"));
 }
 
 TEST_F (AnimatorTest, TheClockMovesOnWhenTheWindowItWasOnIsDeleted)
@@ -178,8 +179,9 @@ TEST_F (AnimatorTest, TheClockMovesOnWhenTheWindowItWasOnIsDeleted)
     frameAt (1200);
     EXPECT_EQ (panel.getX(), 500);
     frameAt (1400);
-    qktest::pumpMessages (20);
-    EXPECT_FALSE (animator.hasFrameClock());
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return !animator.hasFrameClock(); },
+                                    "the animator to let its frame clock go"));
 }
 
 TEST_F (AnimatorTest, CancellingAProxiedMoveShowsThePanelWhereItWasHiddenWithoutAMessage)
@@ -204,8 +206,9 @@ TEST_F (AnimatorTest, CancellingAProxiedMoveShowsThePanelWhereItWasHiddenWithout
     EXPECT_EQ (changes.take(), 0);
 
     frameAt (1300); // the next frame finds nothing and lets the clock go
-    qktest::pumpMessages (20);
-    EXPECT_FALSE (animator.hasFrameClock());
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return !animator.hasFrameClock(); },
+                                    "the animator to let its frame clock go"));
 }
 
 TEST_F (AnimatorTest, AProxiedMoveEndsWithThePanelShownAtItsDestination)

@@ -45,9 +45,9 @@ TEST_F (ConnectionTimerFixture, SeveralFreeUnitsAskForTheSelectorAndTheFirstEdit
 
     auto p = makeInstance();
     p->timerCallback();
-    pumpMessages (50);
+    ASSERT_TRUE (deliverPostedMessages());
     p->timerCallback();
-    pumpMessages (50);
+    ASSERT_TRUE (deliverPostedMessages());
 
     EXPECT_NE (p->heldCommand, nullptr);
     EXPECT_EQ (p->getNumQueuedCommands(), 0);
@@ -57,8 +57,9 @@ TEST_F (ConnectionTimerFixture, SeveralFreeUnitsAskForTheSelectorAndTheFirstEdit
     p->stopTimer();
     std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
     auto& menuBar = static_cast<ZVEqAudioProcessorEditor&> (*editor).getMenuBar();
-    pumpMessages (100);
-    ASSERT_NE (menuBar.getDeviceMenu(), nullptr); // the selector was built
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return menuBar.getDeviceMenu() != nullptr; },
+                            "the editor to build the selector"));
     EXPECT_EQ (menuBar.getDeviceMenu()->getNumItems(), 2);
     EXPECT_EQ (p->heldCommand, nullptr);
 
@@ -72,7 +73,7 @@ TEST_F (ConnectionTimerFixture, SeveralFreeUnitsAskForTheSelectorAndTheFirstEdit
 
     editor.reset();
     std::unique_ptr<juce::AudioProcessorEditor> second (p->createEditor());
-    pumpMessages (50);
+    ASSERT_TRUE (deliverPostedMessages()); // a held request would come as a posted command
     EXPECT_EQ (static_cast<ZVEqAudioProcessorEditor&> (*second).getMenuBar().getDeviceMenu(), nullptr);
 }
 
@@ -83,7 +84,7 @@ TEST_F (ConnectionTimerFixture, WithoutAUnitTheTimerRetriesAndAChosenSerialBinds
     set (*p, CONNECTED_DEV_CHANNEL, 2);
 
     p->timerCallback();
-    pumpMessages (50);
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (p->isTimerRunning());
     EXPECT_EQ (p->heldCommand, nullptr);
 
@@ -166,9 +167,10 @@ TEST_F (ConnectionTimerFixture, ABusCountChangeUnbindsAndOnlyAChannelChoiceBinds
                             { return !isConnected (*p); }));
 
     // The recorded channel 2 means nothing to a one-channel instance: it halts until a choice is made.
-    pumpMessages (1300);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return !p->isTimerRunning(); },
+                            "the connection timer to tick and halt"));
     EXPECT_EQ (p->hidBridgeChannel, nullptr);
-    EXPECT_FALSE (p->isTimerRunning());
 
     p->connectToUnit (88, 1);
     EXPECT_NE (p->hidBridgeChannel, nullptr);
@@ -179,8 +181,9 @@ TEST_F (ConnectionTimerFixture, ABusCountChangeUnbindsAndOnlyAChannelChoiceBinds
     {
         set (*p, PROCESSOR_BUS_COUNT, count);
         EXPECT_EQ (p->hidBridgeChannel, nullptr);
-        pumpUntil ([&]
-                   { return !isConnected (*p); });
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return !isConnected (*p); },
+                                "the instance to show itself unbound"));
         p->timerCallback();
         EXPECT_EQ (p->hidBridgeStereo, nullptr);
         EXPECT_EQ (p->hidBridgeChannel, nullptr);
@@ -236,7 +239,7 @@ TEST_F (ConnectionTimerThreads, EightInstancesAndTwoUnitsComeAndGo)
                                 {
                                     auto list = registry->getConnectionList();
                                     return list->size() == 2 && (*list)[0]->serialNumber > 0 && (*list)[1]->serialNumber > 0; },
-                                10000))
+                                "both units identified"))
             << round;
 
         for (auto& p : instances)

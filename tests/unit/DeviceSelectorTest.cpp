@@ -132,7 +132,7 @@ TEST_F (DeviceSelectorTest, ConnectingAnotherUnitRecordsTheChoiceLetsTheBoundOne
     // The next tick binds B.
     ASSERT_TRUE (pumpUntil ([&]
                             { return processor->hidBridgeStereo != nullptr && isConnected (*processor); },
-                            3000));
+                            "the connection timer's next tick to bind B"));
     EXPECT_EQ ((*registry->getConnectionList())[1]->listener0, processor->hidBridgeStereo.get());
 
     // DISCONNECT lets it go and wants no unit.
@@ -207,7 +207,7 @@ TEST_F (DeviceSelectorTest, AUnitTheUserMayNotOpenSaysWhatGrantsAccessAndOffersN
                             {
                                 auto list = registry->getConnectionList();
                                 return ! (*list)[0]->accessDenied && (*list)[0]->serialNumber == 404; },
-                            10000));
+                            "the next open attempt to succeed and identify the unit"));
 }
 
 TEST_F (DeviceSelectorTest, ARowWithoutASerialNumberOffersNoConnect)

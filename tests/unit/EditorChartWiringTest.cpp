@@ -276,7 +276,7 @@ protected:
             return qktest::countDifferentPixels (shot, expected) == 0;
         };
 
-        EXPECT_TRUE (qktest::pumpUntil (grab, 20000)) << qktest::countDifferentPixels (shot, expected) << " pixels differ from the window's own render";
+        EXPECT_TRUE (qktest::pumpUntil (grab, "the window on screen to match its own render")) << qktest::countDifferentPixels (shot, expected) << " pixels differ from the window's own render";
         qktest::expectMatchesGolden (shot, golden);
     }
 
@@ -438,8 +438,10 @@ TEST_F (EditorRender, ClosingAtAnyMomentOfWhatAUserStartsLeavesNothingRunning)
 
         // No menu or settings window outlives the editor, and a timer or frame callback still pointing into
         // the closed window would run now (the sanitizers would say so).
+        EXPECT_TRUE (qktest::pumpUntil ([&]
+                                        { return desktop.getNumComponents() == windowsBefore; },
+                                        "every window of the closed editor gone"));
         qktest::pumpMessages (20);
-        EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
     }
 
     set (ANALYSER_SETTINGS_WINDOW_OPEN, false);
@@ -506,7 +508,9 @@ TEST_F (EditorRender, AFirstSessionThroughTheMouseShowsWhatEachStepPromisesAndLe
 
     auto& e = open();
     auto mouse = std::make_unique<qktest::PeerMouse> (e);
-    qktest::pumpMessages (50);
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    { return e.isShowing(); },
+                                    "the window to show"));
 
     const auto centreOf = [&e] (juce::Component& c)
     { return e.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat(); };
@@ -546,11 +550,11 @@ TEST_F (EditorRender, AFirstSessionThroughTheMouseShowsWhatEachStepPromisesAndLe
         mouse->click (centreOf (*button));
         EXPECT_TRUE (qktest::pumpUntil ([&]
                                         { return shownMenu() != nullptr; },
-                                        2000));
+                                        "the menu to show"));
         juce::PopupMenu::dismissAllActiveMenus();
         EXPECT_TRUE (qktest::pumpUntil ([&]
                                         { return shownMenu() == nullptr; },
-                                        2000));
+                                        "the menu to go"));
     }
 
     mouse->click (centreOf (*bar.buttons[juce::QkMainMenu::usbButton]));
@@ -564,7 +568,7 @@ TEST_F (EditorRender, AFirstSessionThroughTheMouseShowsWhatEachStepPromisesAndLe
     set (ANALYSER_SETTINGS_WINDOW_OPEN, false);
     EXPECT_TRUE (qktest::pumpUntil ([&]
                                     { return bar.getSettingsWindow() == nullptr; },
-                                    2000));
+                                    "the settings window to close"));
 
     // The double view: the window grows and the second panel slides out.
     const auto singleHeight = e.getHeight();
@@ -572,7 +576,7 @@ TEST_F (EditorRender, AFirstSessionThroughTheMouseShowsWhatEachStepPromisesAndLe
     EXPECT_TRUE ((bool) m.getNonAutomatableParamValue (DOUBLE_WINDOW));
     EXPECT_TRUE (qktest::pumpUntil ([&]
                                     { return e.getPanel (1).isShowing() && !desktop.getAnimator().isAnimating(); },
-                                    5000));
+                                    "the second panel to slide out"));
     EXPECT_GT (e.getHeight(), singleHeight);
 
     // The corner: dragging it right scales the whole window up.
@@ -581,15 +585,18 @@ TEST_F (EditorRender, AFirstSessionThroughTheMouseShowsWhatEachStepPromisesAndLe
     mouse->press (grip);
     mouse->moveTo (grip.translated (300.0f, 0.0f));
     mouse->release (grip.translated (300.0f, 0.0f));
-    qktest::pumpMessages (50);
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return (double) m.getNonAutomatableParamValue (SCALE_FACTOR) > 1.1 && e.getWidth() > 1500; },
+                                    "the window to scale up"));
     EXPECT_GT ((double) m.getNonAutomatableParamValue (SCALE_FACTOR), 1.1);
     EXPECT_GT (e.getWidth(), 1500);
 
     // Closing: the pointer leaves, the window goes, and nothing of it stays on the desktop or runs on.
     mouse.reset();
     editor.reset();
-    qktest::pumpMessages (50);
-    EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return desktop.getNumComponents() == windowsBefore; },
+                                    "every window of the closed editor gone"));
     EXPECT_FALSE (desktop.getAnimator().isAnimating());
     EXPECT_FALSE ((bool) m.getNonAutomatableParamValue (MOUSE_OVER_EDITOR));
 }

@@ -716,7 +716,9 @@ TEST_F (EditorWindowTest, TheSnapshotParameterLightsOneButtonOfTheGrid)
     // A click on a button selects its snapshot in one gesture, heard by everyone.
     qktest::ParamRecorder recorder (manager, { SNAPSHOT });
     buttons[4].triggerClick();
-    qktest::pumpMessages (50);
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    { return recorder.events.size() >= 3; },
+                                    "the click's gesture (begin, value, end)"));
     ASSERT_EQ (recorder.events.size(), 3u);
     EXPECT_EQ (recorder.events[0].kind, qktest::ParamRecorder::Event::begin);
     EXPECT_EQ (recorder.events[1].newValue, 4.0f);

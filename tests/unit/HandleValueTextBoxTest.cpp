@@ -110,7 +110,9 @@ TEST_F (HandleValueTextBoxTest, ShowsTypedTextAndCommitsItOnReturn)
     EXPECT_EQ (otherOpaquePixels, 0);
 
     editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    qktest::pumpMessages (20);
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    { return box.getCurrentTextEditor() == nullptr; },
+                                    "the text editor to close"));
 
     EXPECT_EQ (box.getCurrentTextEditor(), nullptr);
     EXPECT_EQ (box.getText(), juce::String ("2,5 khz"));

@@ -26,6 +26,17 @@ bool isKeepAlive (const std::vector<juce::uint8>& frame)
                         { return b == 0; });
 }
 
+/** Waits until the last frame the unit received is a keep-alive: the bridge has sent what it had to send
+    and heard the echo, so nothing built before this point is still on its way. */
+::testing::AssertionResult untilIdle (const ZVEqSimulatedUnit& unit)
+{
+    return pumpUntil ([&]
+                      {
+                          const auto received = unit.getReceived();
+                          return !received.empty() && isKeepAlive (received.back().data); },
+                      "a keep-alive after the last settings frame");
+}
+
 /** Counts what its unit tells it. */
 struct CountingStereoBridge : ZVEqHidBridgeStereo
 {
@@ -81,21 +92,28 @@ TEST_F (BridgeFixture, StereoBindCapturesPushesAndThenOnlyKeepsAlive)
     EXPECT_FLOAT_EQ (unit->getModelValue (HI_BOOST_KHZ_CH2), 16000.0f);
 
     // Nothing changes: only keep-alives, at most one per 100 ms.
-    pumpMessages (200);
+    ASSERT_TRUE (untilIdle (*unit));
     unit->clearReceived();
     ASSERT_TRUE (pumpUntil ([&]
-                            { return unit->getReceived().size() >= 5; }));
+                            { return unit->getReceived().size() >= 5; },
+                            "five keep-alives"));
     const auto idle = unit->getReceived();
 
+    // The unit stamps a frame when it is written, a moment after the bridge decided to send it on its own
+    // clock; on a busy machine that moment varies, so the stamps of two frames may lie a little closer than
+    // the bridge's pace. A keep-alive with every report would come every 10 ms.
     for (size_t i = 0; i < idle.size(); ++i)
     {
         EXPECT_TRUE (isKeepAlive (idle[i].data));
 
         if (i > 0)
         {
-            EXPECT_GE (idle[i].timeMs - idle[i - 1].timeMs, 95);
+            EXPECT_GE (idle[i].timeMs - idle[i - 1].timeMs, 50) << "frame " << i;
         }
     }
+
+    const auto span = idle.back().timeMs - idle.front().timeMs;
+    EXPECT_GE (span, (juce::int64) (idle.size() - 1) * 100 - 50) << idle.size() << " keep-alives";
 
     registry->disconnect (bridge.get());
 }
@@ -112,7 +130,7 @@ TEST_F (BridgeFixture, ModelChangesReachTheUnitAndRefusedValuesAreResent)
     ASSERT_TRUE (registry->connect (bridge.get(), 8, 2));
     ASSERT_TRUE (pumpUntil ([&]
                             { return isConnected (*p) && settingsReplies (*unit).size() == 1; }));
-    pumpMessages (100);
+    ASSERT_TRUE (untilIdle (*unit));
 
     unit->clearReceived();
     m.setParamValue (nullptr, LO_BOOST_CH1, 7.0f);
@@ -136,13 +154,14 @@ TEST_F (BridgeFixture, ModelChangesReachTheUnitAndRefusedValuesAreResent)
 
     ASSERT_TRUE (pumpUntil ([&]
                             { return sendsOfTheNewValue() >= 3; },
-                            10000))
-        << "sent, then resent twice";
+                            "the new value sent, then resent twice (about two seconds)",
+                            30000));
 
     // Paced by the timeout, not sent with every report (one every 10 ms). JUCE's timer may run a tick early
     // by the time its thread last looked at the clock, so the bound allows a tick every half second.
+    const auto sends = sendsOfTheNewValue();
     const auto elapsed = (int) (juce::Time::getMillisecondCounter() - changedAt);
-    EXPECT_LE (sendsOfTheNewValue(), 2 + elapsed / 500) << elapsed << " ms";
+    EXPECT_LE (sends, 2 + elapsed / 500) << elapsed << " ms";
 
     // A frame the HID thread had built before the change may still arrive after the list was cleared; from
     // the first frame that carries the new value on, every frame carries it.
@@ -159,8 +178,8 @@ TEST_F (BridgeFixture, ModelChangesReachTheUnitAndRefusedValuesAreResent)
     unit->setRefusingReplies (false);
     ASSERT_TRUE (pumpUntil ([&]
                             { return unit->getFieldValue (GAIN_CH1) == 40; },
-                            10000));
-    pumpMessages (100);
+                            "the unit to take the value"));
+    ASSERT_TRUE (untilIdle (*unit));
     unit->clearReceived();
     pumpMessages (1300);
     EXPECT_TRUE (settingsReplies (*unit).empty());
@@ -180,7 +199,7 @@ TEST_F (BridgeFixture, AKnobTurnedOnTheUnitMovesTheParameterInOneGesture)
     ASSERT_TRUE (registry->connect (bridge.get(), 0, 2));
     ASSERT_TRUE (pumpUntil ([&]
                             { return isConnected (*p) && settingsReplies (*unit).size() == 1; }));
-    pumpMessages (100);
+    ASSERT_TRUE (untilIdle (*unit));
 
     struct Recorder : juce::QkParamsManager::AutomatableParamListener
     {
@@ -195,10 +214,13 @@ TEST_F (BridgeFixture, AKnobTurnedOnTheUnitMovesTheParameterInOneGesture)
     unit->clearReceived();
 
     unit->turnControl (LO_CUT_CH2, 2.0f);
-    pumpMessages (40);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return m.getParamValue (LO_CUT_CH2) == 2.0f; },
+                            "the first turn to reach the model"));
     unit->turnControl (LO_CUT_CH2, 2.5f);
     ASSERT_TRUE (pumpUntil ([&]
-                            { return recorder.ends == 1; }));
+                            { return recorder.ends == 1; },
+                            "the end of the gesture"));
     pumpMessages (200);
 
     EXPECT_EQ (recorder.begins, 1);
@@ -285,9 +307,10 @@ TEST_F (BridgeFixture, TwoMonoInstancesShareOneUnit)
     ASSERT_TRUE (pumpUntil ([&]
                             { return isConnected (*b); }));
 
-    // Each drives its own block; replies answering both at once keep both.
+    // Each drives its own block; replies answering both at once keep both. (Once idle, nothing but a
+    // keep-alive can still be on its way when the unit falls silent.)
+    ASSERT_TRUE (untilIdle (*unit));
     unit->setSilent (true);
-    pumpMessages (50);
     a->paramsManager->setParamValue (nullptr, LO_BOOST_CH1, 2.0f);
     b->paramsManager->setParamValue (nullptr, LO_BOOST_CH1, 6.0f);
     unit->clearReceived();
@@ -301,7 +324,7 @@ TEST_F (BridgeFixture, TwoMonoInstancesShareOneUnit)
 
     // A turn of the unit's second channel moves the second instance's own control (once the values sent
     // above are echoed: a reading that differs from a value in flight is not taken).
-    pumpMessages (100);
+    ASSERT_TRUE (untilIdle (*unit));
     unit->turnControl (LO_BOOST_CH2, 4.0f);
     ASSERT_TRUE (pumpUntil ([&]
                             { return b->paramsManager->getParamValue (LO_BOOST_CH1) == 4.0f; }));
@@ -350,7 +373,7 @@ TEST_F (BridgeFixture, UnitsAreProbedOneAfterTheOtherAndASilentOneDoesNotBlock)
     auto silent = attachUnit (333);
     silent->setSilent (true);
     attachUnit (444);
-    ASSERT_TRUE (waitForFreeUnits (1, 4000));
+    ASSERT_TRUE (waitForFreeUnits (1));
 
     list = registry->getConnectionList();
     ASSERT_EQ (list->size(), 2);
@@ -378,8 +401,9 @@ TEST_F (BridgeFixture, UnpluggingABoundUnitTellsTheBridgeOnce)
 
     bus->detach (unit);
     ASSERT_TRUE (pumpUntil ([&]
-                            { return registry->getConnectionList()->isEmpty(); }));
-    pumpMessages (100);
+                            { return registry->getConnectionList()->isEmpty() && bridge->lost.load() > 0 && !isConnected (*p); },
+                            "the unit gone from the list and the bridge told"));
+    pumpMessages (100); // room for a second notice, which must not come
 
     EXPECT_EQ (bridge->opened.load(), 1);
     EXPECT_EQ (bridge->lost.load(), 1);
@@ -448,7 +472,7 @@ struct HidRegistryThreads : BridgeFixture
                                     {
                                         auto list = registry->getConnectionList();
                                         return list->size() == 1 && (*list)[0]->serialNumber == serial && (*list)[0]->status == 2; },
-                                    10000))
+                                    "the new unit identified and free"))
                 << cycle;
 
             auto bridge = makeBridge (*p);

@@ -139,12 +139,12 @@ TEST (MenuBarKit, ClicksReachTheHooksAndTheLabelCallback)
 
     bar.buttons[juce::QkMainMenu::mainMenuButton]->triggerClick();
     bar.buttons[juce::QkMainMenu::usbButton]->triggerClick();
-    bar.snapshotLabel.triggerClick(); // no callback yet: nothing happens
-    qktest::pumpMessages();
+    bar.snapshotLabel.triggerClick();              // no callback yet: nothing happens
+    ASSERT_TRUE (qktest::deliverPostedMessages()); // the buttons' command messages
     bar.onSnapshotLabelClick = [&]
     { ++labelClicks; };
     bar.snapshotLabel.triggerClick();
-    qktest::pumpMessages();
+    ASSERT_TRUE (qktest::deliverPostedMessages()); // the buttons' command messages
 
     EXPECT_EQ (bar.menus, 1);
     EXPECT_EQ (bar.selectors, 1);

@@ -115,7 +115,7 @@ TEST_F (MenuBarTest, LooksAsDrawn)
     model().setParamValue (nullptr, CHANNEL_LINKED, 1.0f);
     model().setParamValue (nullptr, SNAPSHOT, 4.0f);
     auto& bar = open();
-    pumpMessages (100); // the undo manager reports what it can do a moment after the writes above
+    ASSERT_TRUE (deliverPostedMessages()); // the undo manager reports what it can do a moment after the writes above
 
     set (CAN_UNDO, true);
     set (CAN_REDO, false);
@@ -128,7 +128,7 @@ TEST_F (MenuBarTest, KitButtonsPostTheirCommandsAndUndoRedoPasteAreInertWhileNot
 {
     auto& bar = open();
     CommandLog log (*processor);
-    pumpMessages (100); // nothing the undo manager still has to report overrides the flags set here
+    ASSERT_TRUE (deliverPostedMessages()); // nothing the undo manager still has to report overrides the flags set here
 
     set (CAN_UNDO, true);
     set (CAN_REDO, true);
@@ -155,7 +155,7 @@ TEST_F (MenuBarTest, KitButtonsPostTheirCommandsAndUndoRedoPasteAreInertWhileNot
 
     click (*bar.buttons[juce::QkMainMenu::copyButton]); // always possible
     click (*bar.buttons[juce::QkMainMenu::resetButton]);
-    pumpMessages (50);
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_EQ (log.names, juce::StringArray ({ "copy", "resetPreset" }));
 }
 

@@ -60,7 +60,7 @@ TEST (PopupMenuOnScreen, IsDrawnByTheProductLookAndFeel)
                                         if (! owner.hasKeyboardFocus (false))
                                             owner.grabKeyboardFocus();
                                         return juce::Process::isForegroundProcess() && owner.hasKeyboardFocus (false); },
-                                    20000));
+                                    "the owner window to take the keyboard focus"));
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lf);
@@ -73,7 +73,7 @@ TEST (PopupMenuOnScreen, IsDrawnByTheProductLookAndFeel)
 
     ASSERT_TRUE (qktest::pumpUntil ([&]
                                     { return findMenuWindow() != nullptr && lf.backgrounds > 0 && lf.items >= 3; },
-                                    20000));
+                                    "the menu window to show and paint its items"));
 
     EXPECT_GE (lf.headers, 1);
 
@@ -85,12 +85,12 @@ TEST (PopupMenuOnScreen, IsDrawnByTheProductLookAndFeel)
     // The painted image reaches the X server some time after the paint calls, later under load: read the
     // window until the server shows it mapped with the painted rows, rather than after a fixed time.
     std::vector<std::uint32_t> pixels;
-    qktest::pumpUntil ([&]
-                       {
-                           pixels = qktest::grabWindowPixels (handle, bounds.getWidth(), bounds.getHeight());
-                           return pixels.size() == (size_t) (bounds.getWidth() * bounds.getHeight())
-                                  && (pixels[(size_t) (3 * bounds.getWidth() + bounds.getWidth() - 6)] & 0xFFFFFFu) != 0; },
-                       20000);
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    {
+                                        pixels = qktest::grabWindowPixels (handle, bounds.getWidth(), bounds.getHeight());
+                                        return pixels.size() == (size_t) (bounds.getWidth() * bounds.getHeight())
+                                               && (pixels[(size_t) (3 * bounds.getWidth() + bounds.getWidth() - 6)] & 0xFFFFFFu) != 0; },
+                                    "the menu window mapped with its painted rows"));
     ASSERT_EQ (pixels.size(), (size_t) (bounds.getWidth() * bounds.getHeight()));
 
     auto at = [&] (int x, int y)
@@ -120,7 +120,8 @@ TEST (PopupMenuOnScreen, IsDrawnByTheProductLookAndFeel)
     EXPECT_GT (textPixels, 20);
 
     juce::PopupMenu::dismissAllActiveMenus();
-    qktest::pumpUntil ([]
-                       { return findMenuWindow() == nullptr; });
+    EXPECT_TRUE (qktest::pumpUntil ([]
+                                    { return findMenuWindow() == nullptr; },
+                                    "the menu window to go"));
     menu.setLookAndFeel (nullptr);
 }

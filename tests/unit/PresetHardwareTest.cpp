@@ -40,8 +40,9 @@ struct PresetHardwareFixture : HidRegistryFixture
     void post (const juce::Identifier& command)
     {
         processor->addCommand (new juce::QkCommand (command));
-        pumpUntil ([&]
-                   { return processor->getNumQueuedCommands() == 0; });
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return processor->getNumQueuedCommands() == 0; },
+                                "the command queue to run " + command.toString().toStdString()));
     }
 
     /** The unit holds the model's value for every front-panel control. */

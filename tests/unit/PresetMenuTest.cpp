@@ -69,11 +69,11 @@ struct PresetMenuTest : MenuBarFixture
 
     float gain() { return model().getParamValue (GAIN_CH1); }
 
-    bool gainBecomes (float g)
+    ::testing::AssertionResult gainBecomes (float g)
     {
         return pumpUntil ([&]
                           { return gain() == g; },
-                          1000);
+                          "GAIN (CH1) to become " + std::to_string (g));
     }
 
     void TearDown() override
@@ -207,7 +207,7 @@ TEST_F (PresetMenuTest, FilesThatCannotBeAppliedAreNeverShownAsTheCurrentPreset)
     {
         SCOPED_TRACE (r.file.getFileName());
         bar.loadPresetFromFile (r.file);
-        pumpMessages (50);
+        ASSERT_TRUE (deliverPostedMessages()); // an alert opens on a posted message
 
         EXPECT_EQ (countAlerts(), r.alert ? 1 : 0);
         EXPECT_EQ (bar.presetNameButton.getText(), "x");

@@ -41,8 +41,7 @@ juce::StringArray namesOf (const juce::Array<juce::File>& files, const juce::Fil
 void post (ZVEqPluginInstance& p, const juce::Identifier& command)
 {
     p.addCommand (new juce::QkCommand (command));
-    qktest::pumpUntil ([&]
-                       { return p.getNumQueuedCommands() == 0; });
+    EXPECT_TRUE (qktest::deliverPostedMessages()); // the queue dispatches on a posted update
 }
 } // namespace
 
@@ -146,7 +145,7 @@ TEST (Presets, ResetThroughTheCommandQueue)
     ZVEqPluginInstance p;
     auto& m = *p.paramsManager;
     m.setParamValue (nullptr, SNAPSHOT, 4.0f);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     m.setParamValue (nullptr, CHANNEL_LINKED, 0.0f);
 
     for (int id = 0; id < SNAPSHOT; ++id)
@@ -189,7 +188,7 @@ TEST (Presets, SaveTargetsAndTheFileRoundTrip)
     // Someone else loads it: the values come, the unit does not.
     ZVEqPluginInstance other;
     ASSERT_TRUE (other.loadPresetFromChosenFile (target));
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (other.paramsManager->getParamValue (GAIN_CH2), -2.5f);
     EXPECT_EQ ((juce::int64) other.paramsManager->getNonAutomatableParamValue (CONNECTED_DEV_SN), 0);
     EXPECT_FALSE (other.loadPresetFromChosenFile (folder.getChildFile ("nothing.qkrp")));

@@ -95,7 +95,7 @@ TEST (Processor, PublishesTheLargerMainBusChannelCount)
     };
 
     ZVEqPluginInstance processor;
-    qktest::pumpMessages (20);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ ((int) processor.paramsManager->getNonAutomatableParamValue (PROCESSOR_BUS_COUNT), 2);
 
     for (const auto& c : cases)
@@ -228,7 +228,7 @@ TEST (Processor, CreateEditorPostsAHeldCommandOnce)
         EXPECT_EQ (editor->getWidth(), 1332);
         EXPECT_EQ (editor->getHeight(), 222);
     }
-    qktest::pumpMessages (20);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_TRUE (listener.seen.isEmpty()) << "nothing held, nothing posted";
 
     processor.heldCommand = std::make_unique<juce::QkCommand> (Ids::qkZVEq::showDeviceSelector);
@@ -236,9 +236,7 @@ TEST (Processor, CreateEditorPostsAHeldCommandOnce)
         std::unique_ptr<juce::AudioProcessorEditor> first (processor.createEditor());
         std::unique_ptr<juce::AudioProcessorEditor> second (processor.createEditor());
     }
-    qktest::pumpUntil ([&]
-                       { return !listener.seen.isEmpty(); });
-    qktest::pumpMessages (20);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (listener.seen, juce::StringArray ("showDeviceSelector"));
     EXPECT_EQ (processor.heldCommand, nullptr);
 

@@ -140,12 +140,12 @@ TEST (SnapshotGrid, ClicksReportTheIndexOfTheButtonThatIsThenOn)
     EXPECT_TRUE (reported.empty());
 
     grid.snapshotButtons[7].triggerClick(); // unlit: lights, turns 3 off, reports 7 once
-    qktest::pumpMessages();
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (reported, std::vector<int>{ 7 });
     EXPECT_FALSE (grid.snapshotButtons[3].getToggleState());
 
     grid.snapshotButtons[7].triggerClick(); // the lit one stays lit and reports again
-    qktest::pumpMessages();
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (reported, (std::vector<int>{ 7, 7 }));
     EXPECT_TRUE (grid.snapshotButtons[7].getToggleState());
 
@@ -185,11 +185,11 @@ struct SlidingBar : private juce::ComponentListener
     bool settled() { return !juce::Desktop::getInstance().getAnimator().isAnimating (&bar.snapshots); }
 
     /** Waits until the state is reached and the grid stands still. */
-    bool waitFor (State state)
+    ::testing::AssertionResult waitFor (State state)
     {
         return qktest::pumpUntil ([&]
                                   { return bar.getState() == state && settled(); },
-                                  10000);
+                                  state == State::open ? "the bar open and standing still" : "the bar in the state asked for and standing still");
     }
 
     /** Lets the message loop run for longer than a pause and a slide take: whatever is due by then has had
@@ -265,7 +265,7 @@ TEST_F (SnapshotSlideTest, AClosingSlidesUpPausesThenHides)
     // The slide ends; then the pause after it starts.
     ASSERT_TRUE (qktest::pumpUntil ([&]
                                     { return gridY() == -90 && settled() && bar.isTimerRunning(); },
-                                    10000));
+                                    "the slide up to end and the pause after it to start"));
     EXPECT_TRUE (std::is_sorted (moves.rbegin(), moves.rend())) << "slides up without a jump";
 
     runPastAPause();
@@ -340,7 +340,7 @@ TEST_F (SnapshotSlideTest, AnUnanimatedChangeDropsWhatWasUnderWay)
         t.bar.setShouldBeOpened (false, true);
         ASSERT_TRUE (qktest::pumpUntil ([&]
                                         { return t.settled() && t.bar.isTimerRunning(); },
-                                        10000));
+                                        "the slide up to end and the pause after it to start"));
     };
     const auto reversing = [] (SlidingBar& t)
     {

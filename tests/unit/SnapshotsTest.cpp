@@ -64,9 +64,9 @@ TEST_F (SnapshotFixture, SnapshotValueSelectsTruncatedClampedIndex)
 TEST_F (SnapshotFixture, ValuesLandInTheCurrentRowAndARecallRestoresTheSelectedRow)
 {
     select (5.0f);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     manager.setParamValue (nullptr, GAIN_CH1, 3.0f);
-    qktest::pumpMessages(); // the linked mirror lands in row 5 too
+    EXPECT_TRUE (qktest::deliverPostedMessages()); // the linked mirror lands in row 5 too
 
     EXPECT_EQ (manager.getPresetManager().getSnapshotValue (5, GAIN_CH1), 3.0f);
     EXPECT_EQ (manager.getPresetManager().getSnapshotValue (5, GAIN_CH2), 3.0f);
@@ -76,7 +76,7 @@ TEST_F (SnapshotFixture, ValuesLandInTheCurrentRowAndARecallRestoresTheSelectedR
     recorder.watchAll();
     select (2.0f);
     EXPECT_EQ (manager.getParamValue (GAIN_CH1), 3.0f) << "the recall runs later, on the message loop";
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
 
     EXPECT_EQ (manager.getParamValue (GAIN_CH1), 0.0f);
 
@@ -98,7 +98,7 @@ TEST_F (SnapshotFixture, ValuesLandInTheCurrentRowAndARecallRestoresTheSelectedR
     EXPECT_FLOAT_EQ (manager.getHostParameter (GAIN_CH1)->getValue(), 0.5f);
 
     select (5.0f);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (manager.getParamValue (GAIN_CH1), 3.0f);
 }
 
@@ -110,7 +110,7 @@ TEST_F (SnapshotFixture, TwoSelectionsBeforeTheLoopRecallOnlyTheSecond)
     ParamRecorder recorder (manager, { LO_BOOST_CH1 });
     select (3.0f);
     select (4.0f);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
 
     EXPECT_EQ (recorder.count (LO_BOOST_CH1, Event::value), 1);
     EXPECT_EQ (manager.getParamValue (LO_BOOST_CH1), 6.0f);
@@ -123,7 +123,7 @@ TEST_F (SnapshotFixture, RecallFlagOffKeepsItsBand)
     manager.setNonAutomatableParamValue (nullptr, SNAPSHOT_GAIN, false);
 
     select (1.0f);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
 
     EXPECT_EQ (manager.getParamValue (GAIN_CH1), 0.0f);
     EXPECT_EQ (manager.getParamValue (LO_CUT_CH2), 5.0f);
@@ -170,7 +170,7 @@ TEST_F (SnapshotFixture, LinkingOnCopiesTheSelectedChannelFirst)
         EXPECT_EQ (manager.getParamValue (VALVE_ENGAGE), 1.0f);
 
         // Nothing mirrored afterwards either.
-        qktest::pumpMessages();
+        EXPECT_TRUE (qktest::deliverPostedMessages());
         EXPECT_EQ (manager.getParamValue (ENGAGE_CH1), 0.0f);
     }
 }

@@ -123,7 +123,7 @@ TEST (StateGolden, ASessionSavedInEveryFormatStillLoads)
         ZVEqPluginInstance p;
         auto& m = *p.paramsManager;
         p.setStateInformation (saved.getData(), (int) saved.getSize());
-        qktest::pumpMessages (50); // settings arrive through their thread barriers
+        EXPECT_TRUE (qktest::deliverPostedMessages()); // settings arrive through their thread barriers
 
         for (int id = 0; id < numAutomatableParams; ++id)
         {

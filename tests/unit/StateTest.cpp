@@ -81,7 +81,7 @@ void makeItemsDistinct (ZVEqParamsManager& m)
     for (int snapshot : { 0, 4, 9 })
     {
         m.setParamValue (nullptr, SNAPSHOT, (float) snapshot);
-        qktest::pumpMessages();
+        EXPECT_TRUE (qktest::deliverPostedMessages());
         m.setParamValue (nullptr, LO_BOOST_CH1, 1.0f + (float) snapshot / 10.0f);
         m.setParamValue (nullptr, DSP_LPF_FREQUENCY_CH2, 12345.67f + (float) snapshot);
     }
@@ -123,7 +123,7 @@ TEST (State, RoundTripRestoresRecordsSelectionValuesAndSettings)
 
     // Settings arrive on the message thread; the history they describe is not restored.
     EXPECT_EQ ((double) t.getNonAutomatableParamValue (SCALE_FACTOR), 1.0);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ ((double) t.getNonAutomatableParamValue (SCALE_FACTOR), 1.5);
     EXPECT_TRUE ((bool) t.getNonAutomatableParamValue (QUANTIZE_KNOBS));
     EXPECT_EQ (t.getNonAutomatableParamValue (SELECTED_PRESET).toString(), "/somewhere/My Preset.qkrp");
@@ -197,7 +197,7 @@ TEST (State, SnapshotOutsideTheRecordsAppliesTheCurrentOne)
     ZVEqPluginInstance p;
     auto& m = *p.paramsManager;
     m.setParamValue (nullptr, SNAPSHOT, 6.0f);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
 
     auto state = minimalState ("xZVE_QK_0_9_1_BUILD", { { SNAPSHOT, 40.0 } });
     juce::ValueTree record6 ("SNAPSHOT");
@@ -209,7 +209,7 @@ TEST (State, SnapshotOutsideTheRecordsAppliesTheCurrentOne)
     state.appendChild (record6, nullptr);
 
     restore (p, streamOf (state));
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
 
     EXPECT_EQ (m.getCurrentSnapshot(), 6);
     EXPECT_EQ (m.getParamValue (SNAPSHOT), 6.0f);
@@ -238,7 +238,7 @@ TEST (State, SettingsAreFoundByNameAndTheUnitIsKeptOrTaken)
         state = withSetting (state, "IS CONNECTED", true);
         const auto bytes = streamOf (state);
         m.setStateInformation (bytes.getData(), (int) bytes.getSize(), c.fromPresetFile);
-        qktest::pumpMessages();
+        EXPECT_TRUE (qktest::deliverPostedMessages());
 
         EXPECT_EQ (m.getNonAutomatableParamValue (SELECTED_CHANNEL), juce::var (1));
         EXPECT_TRUE (m.getNonAutomatableParamValue (SELECTED_CHANNEL).isInt()) << "converted to the id's own type";
@@ -264,7 +264,7 @@ TEST (State, RestoredValuesAreChecked)
     state = withSetting (state, "SELECTED CHANNEL", 5);
     state = withSetting (state, "CONNECTED DEV CHANNEL", 57);
     restore (p, streamOf (state));
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
 
     EXPECT_EQ (m.getParamValue (GAIN_CH1), 0.0f);
     EXPECT_EQ (m.getParamValue (GAIN_CH2), 8.0f);
@@ -287,7 +287,7 @@ TEST (State, BrokenStreamsChangeNothing)
 
     ZVEqPluginInstance p;
     p.paramsManager->setParamValue (nullptr, GAIN_CH1, 1.0f);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     const auto before = stateOf (p);
 
     auto expectUnchanged = [&] (const void* data, size_t size, const std::string& what)
@@ -373,7 +373,7 @@ TEST (State, BrokenStreamsChangeNothing)
     expectUnchanged (blob.getData(), blob.getSize(), "100 MB blob");
 
     // Nothing is on its way to the message thread either.
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (stateOf (p), before);
 }
 
@@ -406,22 +406,24 @@ TEST (StateThreads, AHostThreadGetsWhatItJustSet)
     EXPECT_EQ (treeOf (readBack).toXmlString(), treeOf (saved).toXmlString());
 
     // The model follows on the message thread (slowly under the sanitizers).
-    qktest::pumpUntil ([&]
-                       { return p.paramsManager->getParamValue (LO_BOOST_CH2) == 7.03f
-                                && (double) p.paramsManager->getNonAutomatableParamValue (SCALE_FACTOR) == 0.75; });
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return p.paramsManager->getParamValue (LO_BOOST_CH2) == 7.03f
+                                             && (double) p.paramsManager->getNonAutomatableParamValue (SCALE_FACTOR) == 0.75; },
+                                    "the model to take the restored values"));
     EXPECT_EQ (p.paramsManager->getParamValue (LO_BOOST_CH2), 7.03f);
     EXPECT_EQ ((double) p.paramsManager->getNonAutomatableParamValue (SCALE_FACTOR), 0.75);
 
     // Every snapshot record comes back as saved. (The settings also carry the hardware link's own state,
     // which this instance's HID thread may update meanwhile.)
     const auto savedTree = treeOf (saved);
-    qktest::pumpUntil ([&]
-                       {
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    {
                            const auto now = treeOf (stateOf (p));
                            for (int i = 0; i < savedTree.getNumChildren(); ++i)
                                if (savedTree.getChild (i).getType().toString() != "SETTINGS" && ! savedTree.getChild (i).isEquivalentTo (now.getChild (i)))
                                    return false;
-                           return true; });
+                           return true; },
+                                    "every snapshot record as saved"));
     const auto restoredTree = treeOf (stateOf (p));
 
     for (int i = 0; i < savedTree.getNumChildren(); ++i)
@@ -469,5 +471,5 @@ TEST (State, FuzzedStreamsNeverCrash)
         ASSERT_GT (out.getSize(), 0u);
     }
 
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
 }

@@ -51,7 +51,7 @@ TEST_F (LinkerFixture, AKnobGestureIsMirroredInsideAGestureOfThePartner)
     knob.turn (HI_BOOST_CH1, 4.5f);
 
     EXPECT_TRUE (recorder.events.empty()) << "the mirror arrives in a later turn of the message loop";
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
 
     ASSERT_EQ (recorder.events.size(), 3u);
     EXPECT_EQ (recorder.events[0].kind, Event::begin);
@@ -63,7 +63,7 @@ TEST_F (LinkerFixture, AKnobGestureIsMirroredInsideAGestureOfThePartner)
         EXPECT_EQ (e.source, linkerOf (HI_BOOST_CH1));
 
     EXPECT_EQ (manager.getParamValue (HI_BOOST_CH2), 4.5f);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (recorder.events.size(), 3u) << "the mirrored change is not mirrored back";
 }
 
@@ -72,7 +72,7 @@ TEST_F (LinkerFixture, CarriesTheExactFloat)
     for (float v : { 12345.67f, 19999.99f, 1.0e-7f, -7.9f })
     {
         knob.turn (DSP_LPF_FREQUENCY_CH2, v);
-        qktest::pumpMessages();
+        EXPECT_TRUE (qktest::deliverPostedMessages());
         EXPECT_EQ (manager.getParamValue (DSP_LPF_FREQUENCY_CH1), v);
     }
 }
@@ -82,7 +82,7 @@ TEST_F (LinkerFixture, HostAutomationValveSnapshotAndUnlinkedChangesAreNotMirror
     automate (GAIN_CH1, 4.0f);
     knob.turn (VALVE_ENGAGE, 1.0f);
     knob.turn (SNAPSHOT, 0.0f);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
 
     EXPECT_EQ (manager.getParamValue (GAIN_CH1), 4.0f);
     EXPECT_EQ (manager.getParamValue (GAIN_CH2), 0.0f);
@@ -90,11 +90,11 @@ TEST_F (LinkerFixture, HostAutomationValveSnapshotAndUnlinkedChangesAreNotMirror
     // Unlinked between the change and its delivery: dropped.
     knob.turn (LO_CUT_CH1, 3.0f);
     manager.setParamValue (nullptr, CHANNEL_LINKED, 0.0f);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (manager.getParamValue (LO_CUT_CH2), 0.0f);
 
     knob.turn (LO_CUT_CH1, 5.0f);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (manager.getParamValue (LO_CUT_CH2), 0.0f);
 }
 
@@ -107,7 +107,7 @@ TEST_F (LinkerFixture, OutsideValuesAreNotMirroredButTheirGesturesAre)
     manager.beginParamGesture (&unit, LO_BOOST_CH1);
     manager.setParamValue (&unit, LO_BOOST_CH1, 6.0f);
     manager.endParamGesture (&unit, LO_BOOST_CH1);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
 
     EXPECT_EQ (manager.getParamValue (LO_BOOST_CH2), 0.0f);
     EXPECT_EQ (recorder.count (LO_BOOST_CH2, Event::begin), 1);
@@ -147,7 +147,7 @@ TEST_F (LinkerFixture, EveryMirroredGestureBeginGetsItsEndWhateverTheLinkDoesMea
     for (const auto& c : cases)
     {
         manager.setParamValue (nullptr, CHANNEL_LINKED, c.linkedFirst ? 1.0f : 0.0f);
-        qktest::pumpMessages();
+        EXPECT_TRUE (qktest::deliverPostedMessages());
         ParamRecorder recorder (manager, { HI_CUT_CH2 });
 
         for (auto step : c.steps)
@@ -167,7 +167,7 @@ TEST_F (LinkerFixture, EveryMirroredGestureBeginGetsItsEndWhateverTheLinkDoesMea
                     manager.setParamValue (nullptr, CHANNEL_LINKED, 0.0f);
                     break;
                 case pump:
-                    qktest::pumpMessages();
+                    EXPECT_TRUE (qktest::deliverPostedMessages());
                     break;
                 case endUnmirrored:
                 {
@@ -178,7 +178,7 @@ TEST_F (LinkerFixture, EveryMirroredGestureBeginGetsItsEndWhateverTheLinkDoesMea
             }
         }
 
-        qktest::pumpMessages();
+        EXPECT_TRUE (qktest::deliverPostedMessages());
         EXPECT_EQ (manager.getGestureDepth (HI_CUT_CH1), 0) << c.what;
         EXPECT_EQ (manager.getGestureDepth (HI_CUT_CH2), 0) << c.what;
 

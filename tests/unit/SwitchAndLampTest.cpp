@@ -152,7 +152,7 @@ TEST_F (SwitchTest, HoldingAButtonRepeatsEvery350Milliseconds)
     // The real timer goes on stepping while the button is held.
     ASSERT_TRUE (qktest::pumpUntil ([&]
                                     { return counter.steps >= 4; },
-                                    5000));
+                                    "the repeat timer to step four times"));
     EXPECT_TRUE (hiBoost->isTimerRunning());
 
     // Releasing adds no step and stops the repeat.

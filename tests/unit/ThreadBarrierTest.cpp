@@ -24,7 +24,7 @@ struct Barrier : ::testing::Test
 
     void SetUp() override
     {
-        qktest::pumpMessages (20); // let the construction's own deliveries settle
+        ASSERT_TRUE (qktest::deliverPostedMessages()); // the construction's own deliveries
         model.addNonAutomatableParamListener (&counter, SELECTED_CHANNEL, Manager::noInitialValue);
     }
 
@@ -41,13 +41,13 @@ TEST_F (Barrier, OnlyTheLatestValueIsDeliveredAndOnlyOnALaterMessage)
     barrier.setValue (3);
     EXPECT_EQ ((int) model.getNonAutomatableParamValue (SELECTED_CHANNEL), 0) << "never applied inside setValue";
 
-    qktest::pumpMessages (30);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     ASSERT_EQ (counter.values.size(), 1);
     EXPECT_EQ ((int) counter.values[0], 3);
 
     // Equal under var equality (a double 3.0 equals the int 3): delivered, but nobody is told.
     barrier.setValue (3.0);
-    qktest::pumpMessages (30);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (counter.values.size(), 1);
 }
 
@@ -58,7 +58,7 @@ TEST_F (Barrier, DestroyingABarrierCancelsItsDelivery)
         barrier.setValue (1);
     }
 
-    qktest::pumpMessages (30);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     EXPECT_TRUE (counter.values.isEmpty());
 }
 
@@ -68,12 +68,12 @@ TEST_F (Barrier, ConnectionLossResetsLevelsAndDeviceInfoThroughTheBarriers)
     model.setNonAutomatableParamValue (nullptr, CONNECTED_DEVICE_INFO, "unit 7");
 
     model.setNonAutomatableParamValue (nullptr, IS_CONNECTED, true);
-    qktest::pumpMessages (30);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ ((double) model.getNonAutomatableParamValue (HARDWARE_IN_LEVEL_L), -3.0) << "turning true changes nothing else";
 
     model.setNonAutomatableParamValue (nullptr, IS_CONNECTED, false);
     EXPECT_EQ ((double) model.getNonAutomatableParamValue (HARDWARE_IN_LEVEL_L), -3.0) << "applied later, not inside the call";
-    qktest::pumpMessages (30);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
 
     for (int id = HARDWARE_IN_LEVEL_L; id <= HARDWARE_OUT_LEVEL_R; ++id)
         EXPECT_EQ ((double) model.getNonAutomatableParamValue (id), -100.0);
@@ -89,7 +89,7 @@ TEST_F (Barrier, BusCountPublishedTwiceForAnUnchangedLayoutChangesNothing)
 
     processor.prepareToPlay (48000.0, 256);
     processor.numChannelsChanged();
-    qktest::pumpMessages (30);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
 
     EXPECT_TRUE (busCount.values.isEmpty());
     model.removeNonAutomatableParamListener (&busCount, PROCESSOR_BUS_COUNT);
@@ -112,7 +112,6 @@ TEST (BarrierThreads, WritersOnManyThreadsLeaveOneOfTheirValues)
     for (auto& w : writers)
         w.join();
 
-    qktest::pumpUntil ([&]
-                       { return model.getNonAutomatableParamValue (HINT_DESCRIPTION).toString().endsWith ("value 499"); });
+    ASSERT_TRUE (qktest::deliverPostedMessages());
     EXPECT_TRUE (model.getNonAutomatableParamValue (HINT_DESCRIPTION).toString().endsWith ("value 499"));
 }

@@ -38,9 +38,7 @@ struct UndoFixture : ::testing::Test
     void post (const juce::Identifier& command)
     {
         processor.addCommand (new juce::QkCommand (command));
-        qktest::pumpUntil ([this]
-                           { return processor.getNumQueuedCommands() == 0; });
-        qktest::pumpMessages (20);
+        EXPECT_TRUE (qktest::deliverPostedMessages()); // the queue dispatches on a posted update
     }
 
     bool flag (int id) { return (bool) manager.getNonAutomatableParamValue (id); }
@@ -137,7 +135,7 @@ TEST_F (UndoFixture, CopyThenPasteRestoresAllButSnapshotThroughTheQueue)
     manager.setParamValue (nullptr, GAIN_CH1, 0.0f);
     manager.setParamValue (nullptr, GAIN_CH2, 0.0f);
     manager.setParamValue (nullptr, SNAPSHOT, 7.0f);
-    qktest::pumpMessages();
+    EXPECT_TRUE (qktest::deliverPostedMessages());
 
     ParamRecorder recorder (manager, {});
     recorder.watchAll();
@@ -179,7 +177,7 @@ TEST_F (UndoFixture, LinkedUnequalPairsSurviveRecallUndoAndRedo)
 
     auto expectPair = [this] (float ch1, float ch2, const char* what)
     {
-        qktest::pumpMessages (50);
+        EXPECT_TRUE (qktest::deliverPostedMessages());
         EXPECT_EQ (manager.getParamValue (LO_BOOST_CH1), ch1) << what;
         EXPECT_EQ (manager.getParamValue (LO_BOOST_CH2), ch2) << what;
     };
@@ -206,12 +204,12 @@ TEST_F (UndoFixture, UndoingASnapshotSelectionKeepsBothRowsAndTheRedo)
     manager.beginParamGesture (&knob, SNAPSHOT);
     manager.setParamValue (&knob, SNAPSHOT, 1.0f);
     manager.endParamGesture (&knob, SNAPSHOT);
-    qktest::pumpMessages (50);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     ASSERT_EQ (manager.getParamValue (GAIN_CH1), 0.0f);
     now += 1000;
 
     post (Ids::qkZVEq::undo);
-    qktest::pumpMessages (50);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (manager.getParamValue (SNAPSHOT), 0.0f);
     EXPECT_EQ (manager.getParamValue (GAIN_CH1), 2.0f);
 
@@ -221,7 +219,7 @@ TEST_F (UndoFixture, UndoingASnapshotSelectionKeepsBothRowsAndTheRedo)
     EXPECT_TRUE (flag (CAN_REDO)) << "no late recall opens a new step";
 
     post (Ids::qkZVEq::redo);
-    qktest::pumpMessages (50);
+    EXPECT_TRUE (qktest::deliverPostedMessages());
     EXPECT_EQ (manager.getParamValue (SNAPSHOT), 1.0f);
     EXPECT_EQ (manager.getParamValue (GAIN_CH1), 0.0f);
     EXPECT_EQ (manager.getPresetManager().getAllSnapshots()[0][(size_t) GAIN_CH1], 2.0f);
