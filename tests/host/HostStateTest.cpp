@@ -180,12 +180,19 @@ TEST (HostState, RestoredValuesAreVisibleWhenTheCallReturns)
         // meeting a recall is covered on the bare interfaces (RandomValuesThenARestoreOnTheBareInterfaces).
         const bool settle = round % 2 == 0;
 
+        if (settle)
+            host.clearGestures();
+
         for (int i = 0; i < numParams; ++i)
             if (settle || i != snapshot)
                 host.param (i).setValue (random.nextFloat());
 
+        // Every SNAPSHOT write recalls that snapshot, each value inside a gesture, CHANNEL LINKED last.
         if (settle)
-            host.run (60);
+            ASSERT_TRUE (host.runUntil ([&]
+                                        { return host.gestureEnds (channelLinked) >= 1; },
+                                        "the snapshot recall's last value (CHANNEL LINKED) to reach the host"))
+                << "round " << round;
 
         host->setStateInformation (saved.getData(), (int) saved.getSize());
 

@@ -236,6 +236,13 @@ protected:
         panel->graphRoot.clock = [start = panel->graphRoot.lastTime]
         { return start; };
 
+        // The analyser smooths its curves a step further at every display refresh, and the screen is read
+        // after however many refreshes the machine's load allows: the curves are held where open() left them,
+        // so every later refresh draws them again exactly as the render below does.
+        auto& analyser = e.getChartView().getAnalyserView().getAnalyser();
+        analyser.smoothing = [&analyser] (float& value, const int& stream, const int& bin, const float&)
+        { value = analyser.smoothedY[(size_t) stream][(size_t) bin]; };
+
         e.addToDesktop (0);
         auto* peer = e.getPeer();
         ASSERT_NE (peer, nullptr);
@@ -256,9 +263,10 @@ protected:
         const auto expected = qktest::throughPng (e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f));
 
         // What the X server shows arrives some time after the paint: read until the screen shows the whole
-        // picture (each test has a screen of its own, so nothing else draws over the window meanwhile). The analyser and the chart repaint
-        // their own area at every display refresh, and JUCE paints an area with the area's corner as origin,
-        // which can move an antialiased edge by a step of rounding: the window is painted whole before each read.
+        // picture (each test has a screen of its own, so nothing else draws over the window meanwhile). The
+        // analyser and the chart repaint their own area at every display refresh, and JUCE paints an area with
+        // the area's corner as origin, which can move an antialiased edge by a step of rounding: the window is
+        // painted whole before each read.
         juce::Image shot (juce::Image::ARGB, w, h, false);
         const auto grab = [&]
         {
