@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace juce
 {
@@ -39,5 +41,17 @@ inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2
     }
 
     return true;
+}
+
+/** Runs the message loop until every message posted before the call has been delivered (the queue is first in,
+    first out): what a change waiting in the queue does has happened, or never will. */
+inline bool pumpPostedMessages (int timeoutMs = 20000)
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered]
+                                     { delivered->store (true); });
+    return pumpUntil ([delivered]
+                      { return delivered->load(); },
+                      timeoutMs);
 }
 } // namespace qktest
