@@ -168,6 +168,11 @@ ZVE_FFT_SettingsComponent::ZVE_FFT_SettingsComponent (juce::QkParamsManager& par
     scale = scaleFromValue (params.getNonAutomatableParamValue (scaleId));
     defineSliderTextBoxes();
 
+    // Every other setting the panel shows, so that a preset, a snapshot or a host state loaded while the
+    // window is open moves its widgets too.
+    for (auto id : followedIds())
+        params.addNonAutomatableParamListener (this, id, juce::QkParamsManager::noInitialValue);
+
     setAlwaysOnTop (true);
     setSize ((int) (720.0f * scale), (int) (200.0f * scale));
 }
@@ -176,6 +181,9 @@ ZVE_FFT_SettingsComponent::~ZVE_FFT_SettingsComponent()
 {
     stopListening (ParamData::HINTS_VISIBLE);
     stopListening (onOffId);
+
+    for (auto id : followedIds())
+        stopListening (id);
 
     if (tooltipWindow != nullptr)
         tooltipWindow->setLookAndFeel (nullptr);
@@ -249,12 +257,55 @@ ZVE_FFT_Button* ZVE_FFT_SettingsComponent::addChannelButton (std::unique_ptr<juc
 }
 
 //==============================================================================
+std::array<int, 7> ZVE_FFT_SettingsComponent::followedIds() const noexcept
+{
+    return { resolutionId, speedId, freezeId, tiltId, zoomId, channelId, heightId };
+}
+
 void ZVE_FFT_SettingsComponent::nonAutomatableParamValueChanged (int id, juce::var value)
 {
     if (id == ParamData::HINTS_VISIBLE)
         setTooltipHelp ((bool) value);
     else if (id == onOffId && powerButton != nullptr)
         powerButton->setToggleState ((bool) value, juce::sendNotification);
+    else
+        showSetting (id, value);
+}
+
+void ZVE_FFT_SettingsComponent::showSetting (int id, const juce::var& value)
+{
+    // Shown without notification: what the model holds is not written back.
+    const auto showOnKnob = [&value] (ZVE_FFT_Slider* knob)
+    {
+        if (knob == nullptr)
+            return;
+
+        knob->setValue (startValue (value, knob->defaultValue), juce::dontSendNotification);
+        knob->valueChanged(); // the value text
+    };
+
+    if (id == resolutionId)
+        showOnKnob (resolutionKnob);
+    else if (id == speedId)
+        showOnKnob (speedKnob);
+    else if (id == tiltId)
+        showOnKnob (tiltKnob);
+    else if (id == zoomId)
+        showOnKnob (zoomKnob);
+    else if (id == freezeId && freezeButton != nullptr)
+        freezeButton->setToggleState ((bool) value, juce::dontSendNotification);
+    else if (id == channelId && inputButton != nullptr && outputButton != nullptr && inputOutputButton != nullptr)
+    {
+        inputButton->setToggleState (value == juce::var (0), juce::dontSendNotification);
+        outputButton->setToggleState (value == juce::var (1), juce::dontSendNotification);
+        inputOutputButton->setToggleState (value != juce::var (0) && value != juce::var (1), juce::dontSendNotification);
+    }
+    else if (id == heightId)
+    {
+        smallButton.setToggleState (value != juce::var (1) && value != juce::var (2), juce::dontSendNotification);
+        mediumButton.setToggleState (value == juce::var (1), juce::dontSendNotification);
+        largeButton.setToggleState (value == juce::var (2), juce::dontSendNotification);
+    }
 }
 
 void ZVE_FFT_SettingsComponent::setTooltipHelp (bool on)

@@ -5,6 +5,8 @@
 
 #include <qk_meters/qk_meters.h>
 
+#include <array>
+
 // The ranges of the settings knobs.
 inline constexpr float FFT_SPEED_MIN = 0.0f;
 inline constexpr float FFT_SPEED_MAX = 1.0f;
@@ -23,8 +25,8 @@ inline constexpr float FFT_ZOOM_DEF = -90.0f;
     SPEED, SLOPE and ZOOM knobs, FREEZE, the channel buttons and the analyser-height buttons, laid out on a
     720 x 200 grid times SCALE FACTOR. Each widget writes one analyser setting, only when it changes.
 
-    The panel shows the settings as they were when it was built and afterwards follows only ANALYSER ON/OFF
-    and HINTS VISIBLE (its help tooltips): a setting changed elsewhere shows when the panel is built again.
+    The panel follows every setting it shows, whoever changes it (a preset, a snapshot, a host state), and
+    HINTS VISIBLE (its help tooltips). A setting it follows moves its widget without being written back.
     Message thread only. */
 class ZVE_FFT_SettingsComponent : public juce::QK_FFT_SettingsComponent
 {
@@ -51,7 +53,8 @@ public:
     ZVE_FFT_SettingsComponent (juce::QkParamsManager& paramsManager, juce::QK_FFT_AnalyserView& view);
     ~ZVE_FFT_SettingsComponent() override;
 
-    /** HINTS VISIBLE switches the help tooltips; ANALYSER ON/OFF moves the power button. */
+    /** HINTS VISIBLE switches the help tooltips; ANALYSER ON/OFF moves the power button; every other analyser
+        setting moves its knob or buttons. */
     void nonAutomatableParamValueChanged (int id, juce::var value) override;
 
     void resized() override;
@@ -99,6 +102,12 @@ private:
                              bool showValue,
                              int id,
                              const juce::String& help);
+
+    /** The analyser settings shown by a knob or a button other than the power button. */
+    std::array<int, 7> followedIds() const noexcept;
+
+    /** Shows a followed setting on its knob or buttons, writing nothing. */
+    void showSetting (int id, const juce::var& value);
 
     ZVE_FFT_Button* addChannelButton (std::unique_ptr<juce::Button>& owner, int kind, const juce::String& text, const juce::String& help);
     void styleLabel (juce::Label& label, const juce::String& text);

@@ -59,11 +59,14 @@ struct HiBoostKhzPosition
     float lowerLimit, capacitor, inductor;
 };
 
+// The unit's switch positions: the same boundaries as the parameter's steps and the unit's encoding (6 kHz up
+// to 7000 Hz, 8 kHz from there), so a value between two steps, as a chart drag leaves it, takes the parts of
+// the step it will snap to.
 constexpr HiBoostKhzPosition hiBoostKhzPositions[] = { { 0.0f, 15e-9f, 0.185f },
                                                        { 3500.0f, 11.5e-9f, 0.136f },
                                                        { 4500.0f, 8.9e-9f, 0.113f },
                                                        { 5500.0f, 6.9e-9f, 0.102f },
-                                                       { 6500.0f, 4.31e-9f, 0.092f },
+                                                       { 7000.0f, 4.31e-9f, 0.092f },
                                                        { 9000.0f, 2.858e-9f, 0.089f },
                                                        { 11000.0f, 2.04e-9f, 0.087f },
                                                        { 14000.0f, 1.322e-9f, 0.075f },

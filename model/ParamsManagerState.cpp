@@ -25,6 +25,13 @@ bool isRestoredSetting (int id) noexcept
     return id != IS_CONNECTED && id != CAN_UNDO && id != CAN_REDO && id != CAN_PASTE && isNonAutomatableSaved (id);
 }
 
+/** What a preset file leaves as it is: which preset is selected, and how the window is laid out (its scale,
+    the double view, the analyser shown, the hints). A preset is a sound; a host state restores all of it. */
+bool isKeptFromPresetFile (int id) noexcept
+{
+    return id == SELECTED_PRESET || id == SCALE_FACTOR || id == DOUBLE_WINDOW || id == ANALYSER_ON_OFF || id == HINTS_VISIBLE;
+}
+
 bool isNumber (const juce::var& v) noexcept
 {
     return v.isBool() || v.isInt() || v.isInt64() || v.isDouble();
@@ -188,7 +195,8 @@ std::unique_ptr<ZVEqParamsManager::RestoredState> ZVEqParamsManager::readState (
             {
                 const auto id = findSettingId (setting.getProperty (nameProperty).toString());
 
-                if (id < 0 || !isRestoredSetting (id) || !setting.hasProperty (valueProperty))
+                if (id < 0 || !isRestoredSetting (id) || !setting.hasProperty (valueProperty)
+                    || (fromPresetFile && isKeptFromPresetFile (id)))
                     continue;
 
                 const auto checked = checkRestoredSetting (id, setting.getProperty (valueProperty));

@@ -1,6 +1,7 @@
 #include "PluginHost.h"
 #include "RawVst3Host.h"
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -352,6 +353,104 @@ TEST (HostState, RandomValuesThenARestoreOnTheBareInterfaces)
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     readBack ("at the end", 40);
     EXPECT_TRUE (watcher.takeStrays().empty());
+    controller.setComponentHandler (nullptr);
+}
+
+namespace
+{
+/** The host's side of the plug-in's reports: counts the edits it receives (begin, perform and end) and the
+    restarts that say the parameter titles changed. Called on the plug-in's message thread. */
+class EditCounter : public Steinberg::Vst::IComponentHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return count(); }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return count(); }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return count(); }
+
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+    {
+        if ((flags & Steinberg::Vst::kParamTitlesChanged) != 0)
+            ++titleChanges;
+
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::Vst::IComponentHandler::iid))
+        {
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::atomic<int> edits{ 0 }, titleChanges{ 0 };
+
+private:
+    Steinberg::tresult count()
+    {
+        ++edits;
+        return Steinberg::kResultOk;
+    }
+};
+} // namespace
+
+// A host restores a state from its own thread, which is not the plug-in's message thread (no editor is open),
+// and reads the values back through the controller at once. The plug-in takes the state on its message thread
+// afterwards: none of that may reach the host as an edit (begin, value or end), which a host takes for the
+// user's (the project marked changed, automation written, undo steps). Only the values reach it.
+TEST (HostState, ARestoreFromAHostThreadReachesTheHostAsValuesNotEdits)
+{
+    qkhost::RawVst3Module module;
+    ASSERT_TRUE (module);
+    qkhost::RawHostContext hostContext;
+    qkhost::RawVst3Instance instance (module, &hostContext);
+    ASSERT_TRUE (instance.ready);
+
+    auto& controller = *instance.controller;
+    EditCounter counter;
+    controller.setComponentHandler (&counter);
+
+    // The instance's own state with GAIN (CH1) at 4 dB in the current snapshot.
+    const auto before = instance.getState();
+    auto tree = juce::ValueTree::readFromData (before.getData(), before.getSize());
+    ASSERT_EQ (tree.getType().toString(), "xZVE_QK_0_9_1_BUILD");
+    tree.getChild (0).getChildWithProperty ("PARAM_ID", gainCh1).setProperty ("VALUE", 4.0, nullptr);
+    juce::MemoryBlock state;
+    {
+        juce::MemoryOutputStream out (state, false);
+        tree.writeToStream (out);
+    }
+
+    Steinberg::Vst::ParameterInfo gain{};
+    ASSERT_EQ (controller.getParameterInfo (gainCh1, gain), Steinberg::kResultOk);
+
+    instance.setState (state);
+    EXPECT_NEAR (controller.getParamNormalized (gain.id), 0.75, 1.0e-6);
+
+    // A marker behind the restore in the plug-in's message queue: a mono arrangement renames the parameters
+    // there, and the rename reaches the host as a restart once everything posted before it has run.
+    Steinberg::Vst::SpeakerArrangement mono = Steinberg::Vst::SpeakerArr::kMono;
+    ASSERT_EQ (instance.processor->setBusArrangements (&mono, 1, &mono, 1), Steinberg::kResultTrue);
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (counter.titleChanges.load() == 0 && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    ASSERT_GT (counter.titleChanges.load(), 0) << "the plug-in's message thread did not rename the parameters for the mono arrangement within 20 s";
+    EXPECT_EQ (counter.edits.load(), 0);
+    EXPECT_NEAR (controller.getParamNormalized (gain.id), 0.75, 1.0e-6);
+
+    const auto saved = instance.getState();
+    const auto after = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+    EXPECT_EQ ((double) after.getChild (0).getChildWithProperty ("PARAM_ID", gainCh1)["VALUE"], 4.0);
     controller.setComponentHandler (nullptr);
 }
 

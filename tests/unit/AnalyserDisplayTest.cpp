@@ -190,6 +190,23 @@ TEST (AnalyserDisplay, LevelsSmoothingAndFreeze)
         EXPECT_NEAR (dbOfY (a, a.levelToY (0, 3)), expected[mode], 1e-3f) << "mode " << mode;
     }
 
+    // A response with no gain at all (bin 0 of the equaliser's, or a NaN) reads -10000 dB: it counts as the
+    // display's floor (-90 dB here), so subtracted it lifts the bin by 90 dB, not by 10000.
+    auto* recording = dynamic_cast<RecordingPlot*> (a.getFilterSpectralPlot());
+    ASSERT_NE (recording, nullptr);
+    a.streamMagnitudes[0].setSample (0, 0, 0.1f / a.magnitudeNorm); // -20 dB
+
+    for (double response : { -10000.0, std::nan ("") })
+    {
+        recording->gainDb = response;
+        a.streamModes[0] = 2;
+        EXPECT_NEAR (dbOfY (a, a.levelToY (0, 0)), 70.0f, 1e-3f) << response;
+        a.streamModes[0] = 1;
+        EXPECT_NEAR (dbOfY (a, a.levelToY (0, 0)), -90.0f, 1e-3f) << response;
+    }
+
+    a.streamModes[0] = 0;
+
     // Rises cover half the distance, falls 1 / fallDivisor; frozen, falls hold and rises still halve.
     a.setSpeed (1.0f);
     auto& smoothed = a.smoothedY[0][5];
@@ -288,6 +305,22 @@ TEST (AnalyserDisplay, DrawsVisibleStreamsFillThenOutline)
     a.streamVisible[1]->store (false);
     image = render();
     EXPECT_EQ (image.getPixelAt (200, 42), juce::Colour (juce::Colours::red));
+
+    // Only the measured curve is stroked: the edge that closes the area at the last bin (24 kHz, inside the
+    // 30 kHz axis) is filled, never drawn as a line.
+    a.streamVisible[1]->store (true);
+    a.fillColours = { juce::Colours::transparentBlack, juce::Colours::transparentBlack };
+    const auto closingX = juce::roundToInt (a.paths[1].getBounds().getRight());
+    ASSERT_LT (closingX, 395);
+    image = render();
+    EXPECT_EQ (image.getPixelAt (closingX - 20, 42), juce::Colour (juce::Colours::blue));
+    int below = 0;
+
+    for (int y = 50; y < 250; ++y)
+        for (int x = closingX - 3; x <= closingX + 3; ++x)
+            below += image.getPixelAt (x, y).getAlpha() != 0 ? 1 : 0;
+
+    EXPECT_EQ (below, 0) << "pixels drawn below the curve around x " << closingX;
 }
 
 TEST (AnalyserDisplay, NoDataCountPerAnalyser)

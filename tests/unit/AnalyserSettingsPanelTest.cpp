@@ -221,12 +221,51 @@ TEST_F (AnalyserSettingsPanel, ButtonsFollowAndWriteTheirSettings)
     EXPECT_EQ (get (ANALYSER_ON_OFF), juce::var (true));
     EXPECT_EQ (get (ANALYSER_FREEZE), juce::var (true));
     EXPECT_EQ (recorder.writes.size(), 3u);
+}
 
-    // Other settings changed elsewhere do not move the widgets of an open panel.
+// A preset, a snapshot or a host state loaded while the window is open changes the settings under the panel:
+// every widget follows, nothing is written back, and a click then writes from what the panel shows.
+TEST_F (AnalyserSettingsPanel, AnOpenPanelFollowsEverySettingItShows)
+{
+    auto panel = makePanel();
+    auto& p = *panel;
+    SettingsRecorder recorder (params, analyserIds);
+
+    set (ANALYSER_RESOLUTION, 7);
+    set (ANALYSER_SPEED, 0.3);
+    set (ANALYSER_SLOPE, -2.5);
     set (ANALYSER_ZOOM, -40.0);
+    set (ANALYSER_FREEZE, true);
     set (ANALYSER_CHANNEL, 1);
-    EXPECT_NE (p.zoomSlider->getValue(), -40.0);
-    EXPECT_TRUE (p.inputButton->getToggleState());
+    set (ANALYSER_HEIGHT, 2);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
+
+    EXPECT_EQ (p.resolutionSlider->getValue(), 7.0);
+    EXPECT_NEAR (p.speedSlider->getValue(), 0.3, 1e-6);
+    EXPECT_EQ (p.speedKnob->valueDisplay.getText(), "30%");
+    EXPECT_NEAR (p.tiltSlider->getValue(), -2.5, 1e-6);
+    EXPECT_EQ (p.tiltKnob->valueDisplay.getText(), "-2.5 dB/oct.");
+    EXPECT_NEAR (p.zoomSlider->getValue(), -40.0, 1e-5);
+    EXPECT_EQ (p.zoomKnob->valueDisplay.getText(), "40.0 dB");
+    EXPECT_TRUE (p.freezeButton->getToggleState());
+    EXPECT_FALSE (p.inputButton->getToggleState());
+    EXPECT_TRUE (p.outputButton->getToggleState());
+    EXPECT_FALSE (p.inputOutputButton->getToggleState());
+    EXPECT_FALSE (p.smallButton.getToggleState());
+    EXPECT_FALSE (p.mediumButton.getToggleState());
+    EXPECT_TRUE (p.largeButton.getToggleState());
+    EXPECT_EQ (recorder.writes.size(), 7u) << "only the changes made elsewhere";
+
+    // Each click writes the change it shows.
+    recorder.writes.clear();
+    p.freezeButton->triggerClick();
+    p.inputButton->triggerClick();
+    p.smallButton.triggerClick();
+    qktest::pumpMessages (20);
+    EXPECT_EQ (get (ANALYSER_FREEZE), juce::var (false));
+    EXPECT_EQ (get (ANALYSER_CHANNEL), juce::var (0));
+    EXPECT_EQ (get (ANALYSER_HEIGHT), juce::var (0));
+    EXPECT_EQ (recorder.writes.size(), 3u);
 }
 
 TEST_F (AnalyserSettingsPanel, KnobsStartFromTheSettingsAndWriteOnlyWhatTheyChanged)
@@ -454,14 +493,48 @@ TEST_F (AnalyserSettingsPanel, WindowClosesOnEscapeAndDeletesItselfAfterwards)
                                     { return window == nullptr; }));
 }
 
+namespace
+{
+/** A settings window that always lives in the same memory: the next one built takes the place of a deleted
+    one, so a deletion aimed at the deleted window would land on the new one instead of on freed memory. */
+struct WindowInOneSlot : ZVE_FFT_SettingsWindow
+{
+    using ZVE_FFT_SettingsWindow::ZVE_FFT_SettingsWindow;
+
+    static void* operator new (size_t size)
+    {
+        if (size > sizeof (slot) || slotTaken)
+            throw std::bad_alloc();
+
+        slotTaken = true;
+        return slot;
+    }
+
+    static void operator delete (void*) noexcept { slotTaken = false; }
+
+    alignas (std::max_align_t) static inline unsigned char slot[1 << 16];
+    static inline bool slotTaken = false;
+};
+} // namespace
+
 TEST_F (AnalyserSettingsPanel, WindowDeletedByItsBuilderBeforeItsOwnDeletionRuns)
 {
     qktest::ignoreXErrors();
-    juce::Component::SafePointer<ZVE_FFT_SettingsWindow> window (new ZVE_FFT_SettingsWindow (params, view));
-    window->closeButtonPressed();
-    delete window.getComponent();
-    EXPECT_TRUE (qktest::deliverPostedMessages());
-    EXPECT_EQ (window.getComponent(), nullptr);
+    ASSERT_LE (sizeof (WindowInOneSlot), sizeof (WindowInOneSlot::slot));
+
+    // Closed, then deleted by the builder before the deletion the close queued has run.
+    auto* closed = new WindowInOneSlot (params, view);
+    closed->closeButtonPressed();
+    delete closed;
+
+    // The next window is built in the same place; the queued deletion must find the closed window gone and
+    // leave this one alone.
+    auto* next = new WindowInOneSlot (params, view);
+    ASSERT_EQ (static_cast<void*> (next), static_cast<void*> (closed));
+    juce::Component::SafePointer<ZVE_FFT_SettingsWindow> stillThere (next);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
+    EXPECT_NE (stillThere.getComponent(), nullptr);
+    delete stillThere.getComponent();
 }
 
 TEST_F (AnalyserSettingsPanel, WindowShowsThePanelOnScreen)

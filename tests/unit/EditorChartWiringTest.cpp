@@ -578,13 +578,17 @@ TEST_F (EditorRender, AFirstSessionThroughTheMouseShowsWhatEachStepPromisesAndLe
                                     { return bar.getSettingsWindow() == nullptr; },
                                     "the settings window to close"));
 
-    // The double view: the window grows and the second panel slides out.
+    // The double view: the window grows and the second panel slides out from behind the first, on the editor's
+    // own animator, and ends under it.
     const auto singleHeight = e.getHeight();
+    ASSERT_EQ (e.getPanel (1).getY(), e.getPanel (0).getY());
     mouse->click (centreOf (bar.doublePanelButton));
     EXPECT_TRUE ((bool) m.getNonAutomatableParamValue (DOUBLE_WINDOW));
     EXPECT_TRUE (qktest::pumpUntil ([&]
-                                    { return e.getPanel (1).isShowing() && !desktop.getAnimator().isAnimating(); },
-                                    "the second panel to slide out"));
+                                    { return e.getPanel (1).isShowing() && e.getPanel (1).getY() >= e.getPanel (0).getBottom()
+                                             && !e.getAnimator().isAnimating (&e.getPanel (1)); },
+                                    "the second panel to slide out below the first"))
+        << "second panel at y " << e.getPanel (1).getY() << ", first ends at " << e.getPanel (0).getBottom();
     EXPECT_GT (e.getHeight(), singleHeight);
 
     // The corner: dragging it right scales the whole window up.

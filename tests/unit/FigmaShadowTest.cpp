@@ -95,39 +95,49 @@ std::vector<juce::Point<int>> pixelsOf (juce::Rectangle<int> r)
 
 TEST (FigmaShadowTest, PlainOuterShadowPaintsExactlyThePathsPixelsAndLeavesItsColourSet)
 {
-    // Fractional edges and round corners: the antialiased edge pixels must match too.
+    // Fractional edges and round corners: the antialiased edge pixels must match too. Translucent colours
+    // (the valve toggle's 0x96, the value boxes' 0x40) show at their own alpha, as a fill in that colour does.
     const auto path = roundedRect ({ 20.3f, 15.6f, 61.2f, 40.7f }, 9.5f);
 
-    auto expected = blankImage();
+    for (auto colour : { shadowColour, shadowColour.withAlpha ((juce::uint8) 0x96), juce::Colour (0x40FFFFFF) })
     {
-        juce::Graphics g (expected);
-        g.setColour (shadowColour);
-        g.fillPath (path);
-        g.fillRect (0, 0, 5, 5);
-    }
+        SCOPED_TRACE (colour.toDisplayString (true).toStdString());
 
-    auto actual = blankImage();
-    {
-        juce::Graphics g (actual);
-        g.setColour (juce::Colours::red);
-        FigmaShadow{ shadowColour, { 0, 0 }, 0, 0 }.drawOuterShadowForPath (g, path);
-        g.fillRect (0, 0, 5, 5);
-    }
-
-    // Inside the shape the same colour; on its antialiased edge the same coverage up to the rounding of
-    // painting through a mask (one step of alpha); nothing outside.
-
-    for (int y = 0; y < actual.getHeight(); ++y)
-        for (int x = 0; x < actual.getWidth(); ++x)
+        auto expected = blankImage();
         {
-            const auto a = actual.getPixelAt (x, y), e = expected.getPixelAt (x, y);
-            EXPECT_LE (std::abs (a.getAlpha() - e.getAlpha()), 1) << x << ", " << y;
-
-            if (e.getAlpha() == 255)
-            {
-                EXPECT_EQ (a.getARGB(), e.getARGB()) << x << ", " << y;
-            }
+            juce::Graphics g (expected);
+            g.setColour (colour);
+            g.fillPath (path);
+            g.fillRect (0, 0, 5, 5);
         }
+
+        auto actual = blankImage();
+        {
+            juce::Graphics g (actual);
+            g.setColour (juce::Colours::red);
+            FigmaShadow{ colour, { 0, 0 }, 0, 0 }.drawOuterShadowForPath (g, path);
+            g.fillRect (0, 0, 5, 5);
+        }
+
+        // Inside the shape the same colour; on its antialiased edge the same coverage up to the rounding of
+        // painting through a mask (one step of alpha); nothing outside.
+        int worst = 0;
+
+        for (int y = 0; y < actual.getHeight(); ++y)
+            for (int x = 0; x < actual.getWidth(); ++x)
+            {
+                const auto a = actual.getPixelAt (x, y), e = expected.getPixelAt (x, y);
+                worst = std::max (worst, std::abs (a.getAlpha() - e.getAlpha()));
+
+                if (e.getAlpha() == colour.getAlpha())
+                {
+                    EXPECT_EQ (a.getARGB(), e.getARGB()) << x << ", " << y;
+                }
+            }
+
+        EXPECT_LE (worst, 1);
+        EXPECT_EQ (actual.getPixelAt (50, 35).getAlpha(), colour.getAlpha());
+    }
 }
 
 TEST (FigmaShadowTest, OuterShadowFollowsTheOffsetAndASpreadOfOneGrowsItOnePixelPerSide)
@@ -152,6 +162,10 @@ TEST (FigmaShadowTest, InnerShadowLightsTheInsideEdgeUncoveredByTheOffset)
     const auto band = renderShadow (Kind::inner, { shadowColour, { 0, 4 }, 0, 0 }, rect (shape));
     EXPECT_EQ (paintedPixels (band), pixelsOf (shape.withHeight (4)));
     EXPECT_EQ (band.getPixelAt (40, 21).getARGB(), shadowColour.getARGB());
+
+    // A translucent colour at its own alpha: the value boxes' inner glow is white at 0x40.
+    const auto glow = renderShadow (Kind::inner, { juce::Colour (0x40FFFFFF), { 0, 4 }, 0, 0 }, rect (shape));
+    EXPECT_EQ (glow.getPixelAt (40, 21).getAlpha(), 0x40);
 
     // A spread of 2 moves the lit edge 2 px in on every side.
     EXPECT_EQ (paintedPixels (renderShadow (Kind::inner, { shadowColour, { 0, 0 }, 0, 2 }, rect (shape))).size(),
@@ -249,6 +263,50 @@ TEST (FigmaShadowTest, BlurMatchesATriangularKernelWithEdgePixelsExtended)
         EXPECT_EQ (image.getPixelAt (shape.getCentreX(), shape.getCentreY()).getRed(), 255);
         EXPECT_EQ (image.getPixelAt (shape.getX() - radius - 1, shape.getCentreY()).getRed(), 0);
     }
+}
+
+TEST (FigmaShadowTest, EveryRadiusBlursWithItsOwnWeightsAndAShadowKeepsItsPeakAlpha)
+{
+    // A square at least 2r + 1 on each side: along its middle row the column pass sees only lit samples, so the
+    // row shows the one-dimensional blur of the square's edges with the triangular weights / (r + 1)^2. Each
+    // radius's multiplier and shift must give that division, within the truncation of the two passes.
+    for (int radius = 2; radius <= 254; ++radius)
+    {
+        const int side = 2 * radius + 11, width = side + 2 * radius + 20;
+        const juce::Rectangle<int> shape (radius + 10, 1 - side / 2, side, side);
+
+        juce::Image image (juce::Image::ARGB, width, 3, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::black);
+            FigmaShadow{ juce::Colours::white, { 0, 0 }, radius, 0 }.drawOuterShadowForPath (g, rect (shape));
+        }
+
+        const double norm = (radius + 1.0) * (radius + 1.0);
+        int worst = 0, worstX = 0;
+
+        for (int x = 0; x < width; ++x)
+        {
+            double sum = 0.0;
+
+            for (int k = -radius; k <= radius; ++k)
+                sum += (x + k >= shape.getX() && x + k < shape.getRight()) ? radius + 1 - std::abs (k) : 0;
+
+            const int error = std::abs (image.getPixelAt (x, 1).getRed() - (int) std::lround (255.0 * sum / norm));
+
+            if (error > worst)
+            {
+                worst = error;
+                worstX = x;
+            }
+        }
+
+        EXPECT_LE (worst, 3) << "radius " << radius << ", worst at x " << worstX;
+    }
+
+    // A translucent shadow's blurred peak is its colour's alpha, not that alpha squared.
+    const auto soft = renderShadow (Kind::outer, { shadowColour.withAlpha ((juce::uint8) 0x96), { 0, 0 }, 6, 0 }, rect ({ 20, 20, 60, 50 }));
+    EXPECT_EQ (soft.getPixelAt (50, 45).getAlpha(), 0x96);
 }
 
 TEST (FigmaShadowTest, MaskCoversOnlyWhatCanReachTheClipAndTinyOrDistantAreasDrawNothing)

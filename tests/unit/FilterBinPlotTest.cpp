@@ -114,8 +114,11 @@ TEST_F (PerBinResponse, ControlsSetTheUnitsSteps)
         { LO_HZ_CH1, 80.0f, 13, 150e-9f },
         { HI_CUT_KHZ_CH1, 10000.0f, 9, 44e-9f },
         { HI_CUT_KHZ_CH1, 7499.0f, 9, 127e-9f },
-        { HI_BOOST_KHZ_CH1, 6500.0f, 2, 4.31e-9f },
-        { HI_BOOST_KHZ_CH1, 6500.0f, 3, 0.092f },
+        // 6 kHz parts up to the parameter's step boundary at 7000 Hz, 8 kHz parts from it.
+        { HI_BOOST_KHZ_CH1, 6500.0f, 2, 6.9e-9f },
+        { HI_BOOST_KHZ_CH1, 6999.0f, 3, 0.102f },
+        { HI_BOOST_KHZ_CH1, 7000.0f, 2, 4.31e-9f },
+        { HI_BOOST_KHZ_CH1, 7000.0f, 3, 0.092f },
         { HI_BOOST_KHZ_CH1, 28000.0f, 3, 0.032f },
     };
 
@@ -123,6 +126,18 @@ TEST_F (PerBinResponse, ControlsSetTheUnitsSteps)
     {
         set (c.id, c.value);
         EXPECT_EQ (component (c.component), c.expected) << "id " << c.id << " at " << c.value << ", element " << c.component;
+    }
+
+    // A value between two steps, as a chart drag leaves it, takes the parts of the step the parameter snaps it to
+    // (the step the unit is sent): the switch positions change where the parameter's steps do.
+    const auto range = ZVEqParamsManager::getRangeForId (HI_BOOST_KHZ_CH1);
+
+    for (float hz = 3000.0f; hz <= 28000.0f; hz += 50.0f)
+    {
+        set (HI_BOOST_KHZ_CH1, (float) range.snapToLegalValue ((double) hz));
+        const auto stepParts = std::make_pair (component (2), component (3));
+        set (HI_BOOST_KHZ_CH1, hz);
+        EXPECT_EQ (std::make_pair (component (2), component (3)), stepParts) << hz << " Hz";
     }
 
     EXPECT_EQ (ZveqFilterSpectralPlot::nearestHiCutPosition (-1.0f), 0);

@@ -505,13 +505,15 @@ TEST_F (MenuBarTest, EveryWayOutOfTheSettingsWindowKeepsTheSettingAndTheButtonIn
     auto windows = []
     { return onDesktop<ZVE_FFT_SettingsWindow>().size(); };
 
-    // Opening twice leaves one window, the new one.
+    // Opening twice leaves one window, the new one: the first is gone (a new window may take its memory, so
+    // it is followed by a safe pointer, not compared by address).
     click (bar.analyserSettingsButton);
-    auto* first = bar.getSettingsWindow();
+    juce::Component::SafePointer<juce::Component> first (bar.getSettingsWindow());
+    ASSERT_NE (first, nullptr);
     set (ANALYSER_SETTINGS_WINDOW_OPEN, true);
+    EXPECT_EQ (first, nullptr);
     EXPECT_NE (bar.getSettingsWindow(), nullptr);
     EXPECT_EQ (windows(), 1u);
-    juce::ignoreUnused (first);
 
     // The main menu's item does nothing while it is open.
     auto* open = bar.getSettingsWindow();

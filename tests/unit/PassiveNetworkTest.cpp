@@ -293,11 +293,38 @@ TEST (ControlMapping, PublishedComponentValues)
         EXPECT_NEAR (getTormelComponent (&t.model, c.component), c.expected, c.expected * c.relativeTolerance) << c.what;
     }
 
-    // The frequency fits are continuous where they change rows, and 16000 Hz takes the first inductor fit.
+    // The frequency fits are continuous where they change rows.
     EXPECT_NEAR (TormelStructCPP::loCutCapacitance (30.0f), TormelStructCPP::loCutCapacitance (30.0001f), 1e-3 * 21.77e-9);
     EXPECT_NEAR (TormelStructCPP::loBoostCapacitance (30.0f), TormelStructCPP::loBoostCapacitance (30.0001f), 2e-3 * TormelStructCPP::loBoostCapacitance (30.0f));
-    EXPECT_NE (TormelStructCPP::loCutCapacitance (30.0f), TormelStructCPP::loCutCapacitance (30.0001f));
     EXPECT_NEAR (TormelStructCPP::hiBoostInductance (16000.0f), TormelStructCPP::hiBoostInductance (16000.01f), 1e-3 * 0.0732);
+
+    // They meet so closely (1e-5 apart) that the cases above hold with either fit at the boundary itself: there
+    // the element must be the lower fit's value, which the tolerance tells from the upper fit's.
+    const auto loCut = [] (float a, float b, float c)
+    { return (std::pow (10.0f, (a - 30.0f) / b) + c) / 1e9f; };
+    const auto loBoost = [] (float d, float e, float f)
+    { return (std::pow (10.0f, (d - 30.0f) / e) + f) / 1e8f; };
+    const double f = 16000.0, f2 = f * f;
+
+    const struct
+    {
+        const char* what;
+        float atBoundary, lowerFit, upperFit;
+    } boundaries[] = {
+        { "lo cut capacitor at 30 Hz", TormelStructCPP::loCutCapacitance (30.0f), loCut (72.4946f, 38.0692f, 8.70084f), loCut (108.519f, 64.3284f, 5.15148f) },
+        { "lo boost capacitor at 30 Hz", TormelStructCPP::loBoostCapacitance (30.0f), loBoost (89.4578f, 42.0074f, 13.9736f), loBoost (112.782f, 56.2154f, 10.312f) },
+        { "hi boost inductor at 16000 Hz",
+          TormelStructCPP::hiBoostInductance (16000.0f),
+          (float) ((46.625 - 0.0148656 * f + 2.22931e-06 * f2 - 1.5721e-10 * f * f2 + 5.1727e-15 * f2 * f2 - 6.411e-20 * f2 * f2 * f) / 100.0),
+          (float) ((0.00162904 * f - 9.866e-08 * f2 + 1.59e-12 * f * f2) / 100.0) },
+    };
+
+    for (const auto& b : boundaries)
+    {
+        const auto tolerance = 2e-6 * b.lowerFit;
+        ASSERT_GT (std::abs (b.upperFit - b.lowerFit), 2.0 * tolerance) << b.what;
+        EXPECT_NEAR (b.atBoundary, b.lowerFit, tolerance) << b.what;
+    }
 
     // The LC pair resonates near the chosen frequency.
     for (float khz : { 3000.0f, 10000.0f })

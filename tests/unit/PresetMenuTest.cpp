@@ -9,8 +9,9 @@ using namespace qktest;
 
 namespace
 {
-/** A preset file whose GAIN (CH1) is the given value; other roots make files of other kinds. */
-void writePreset (const juce::File& file, float gain, const juce::String& root = "xZVE_QK_0_9_1_BUILD")
+/** A preset file whose GAIN (CH1) is the given value; other roots make files of other kinds. Settings are
+    written as the state writer writes them, by name. */
+void writePreset (const juce::File& file, float gain, const juce::String& root = "xZVE_QK_0_9_1_BUILD", std::initializer_list<std::pair<int, juce::var>> settings = {})
 {
     juce::ValueTree preset (root);
     juce::ValueTree snapshot ("SNAPSHOT");
@@ -19,6 +20,19 @@ void writePreset (const juce::File& file, float gain, const juce::String& root =
     param.setProperty ("VALUE", (double) gain, nullptr);
     snapshot.appendChild (param, nullptr);
     preset.appendChild (snapshot, nullptr);
+
+    juce::ValueTree settingsNode ("SETTINGS");
+
+    for (const auto& [id, value] : settings)
+    {
+        juce::ValueTree setting ("NA_PARAM");
+        setting.setProperty ("NAME", juce::String (naParamName[id]), nullptr);
+        setting.setProperty ("PARAM_ID", id, nullptr);
+        setting.setProperty ("VALUE", value, nullptr);
+        settingsNode.appendChild (setting, nullptr);
+    }
+
+    preset.appendChild (settingsNode, nullptr);
 
     file.getParentDirectory().createDirectory();
     file.deleteFile();
@@ -310,6 +324,30 @@ TEST_F (PresetMenuTest, SteppingPassesAFileThatCannotBeApplied)
     EXPECT_EQ (bar.presetNameButton.getText(), "Default");
     EXPECT_EQ (get (SELECTED_PRESET).toString(), "Default");
     dismissAlerts();
+
+    click (bar.nextPresetButton);
+    EXPECT_TRUE (gainBecomes (2.0f));
+    EXPECT_EQ (bar.presetNameButton.getText(), "x");
+}
+
+// A preset saved while another was selected carries that one's path: loading it from the menu keeps its own name,
+// selection and place in the list (the arrows step on from it), and leaves the window's layout as it is.
+TEST_F (PresetMenuTest, APresetSavedWhileAnotherWasSelectedLoadsUnderItsOwnName)
+{
+    writePreset (y, 1.0f, "xZVE_QK_0_9_1_BUILD", { { SELECTED_PRESET, z.getFullPathName() }, { SCALE_FACTOR, 1.5 }, { DOUBLE_WINDOW, true }, { HINTS_VISIBLE, true }, { QUANTIZE_KNOBS, true } });
+    auto& bar = open();
+
+    bar.loadPresetFromFile (y);
+    ASSERT_TRUE (gainBecomes (1.0f));
+    ASSERT_TRUE (deliverPostedMessages()); // the stored settings arrive through the message queue
+
+    EXPECT_TRUE ((bool) get (QUANTIZE_KNOBS)) << "the preset's own settings are applied";
+    EXPECT_EQ (get (SELECTED_PRESET).toString(), y.getFullPathName());
+    EXPECT_EQ (bar.presetNameButton.getText(), "y");
+    EXPECT_EQ (bar.getCurrentPresetIndex(), 0);
+    EXPECT_EQ ((double) get (SCALE_FACTOR), 1.0);
+    EXPECT_FALSE ((bool) get (DOUBLE_WINDOW));
+    EXPECT_FALSE ((bool) get (HINTS_VISIBLE));
 
     click (bar.nextPresetButton);
     EXPECT_TRUE (gainBecomes (2.0f));

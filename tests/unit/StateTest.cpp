@@ -248,6 +248,57 @@ TEST (State, SettingsAreFoundByNameAndTheUnitIsKeptOrTaken)
     }
 }
 
+// A preset is a sound: loaded from a file it never chooses the selected preset (the file saved while another
+// was selected names that one) nor lays out the window; a host state restores both.
+TEST (State, APresetFileKeepsTheSelectionAndTheWindowAHostStateRestoresThem)
+{
+    const struct
+    {
+        int id;
+        const char* name;
+        juce::var saved;
+        bool fromPresetFile;
+    } settings[] = {
+        { SELECTED_PRESET, "SELECTED PRESET", juce::String ("/presets/the one selected when saved.qkrp"), false },
+        { SCALE_FACTOR, "SCALE FACTOR", 1.5, false },
+        { DOUBLE_WINDOW, "DOUBLE WINDOW", true, false },
+        { ANALYSER_ON_OFF, "ANALYSER ON/OFF", true, false },
+        { HINTS_VISIBLE, "HINTS VISIBLE", true, false },
+        { QUANTIZE_KNOBS, "QUANTIZE KNOBS", true, true },
+        { ANALYSER_ZOOM, "ANALYSER ZOOM", -60.0, true },
+    };
+
+    for (bool fromPresetFile : { false, true })
+    {
+        SCOPED_TRACE (fromPresetFile ? "preset file" : "host state");
+        ZVEqPluginInstance p;
+        auto& m = *p.paramsManager;
+        m.setNonAutomatableParamValue (nullptr, SELECTED_PRESET, juce::String ("/presets/loaded.qkrp"));
+
+        auto state = minimalState ("xZVE_QK_0_9_1_BUILD", { { GAIN_CH1, 2.0 } });
+
+        for (const auto& s : settings)
+        {
+            ASSERT_STREQ (naParamName[s.id], s.name);
+            state = withSetting (state, s.name, s.saved);
+        }
+
+        const auto bytes = streamOf (state);
+        m.setStateInformation (bytes.getData(), (int) bytes.getSize(), fromPresetFile);
+        ASSERT_TRUE (qktest::deliverPostedMessages());
+        EXPECT_EQ (m.getParamValue (GAIN_CH1), 2.0f);
+
+        for (const auto& s : settings)
+        {
+            const auto restored = !fromPresetFile || s.fromPresetFile;
+            const auto expected = s.id == SELECTED_PRESET && !restored ? juce::var (juce::String ("/presets/loaded.qkrp"))
+                                  : restored                           ? s.saved
+                                                                       : getNonAutomatableDefault (s.id);
+            EXPECT_TRUE (m.getNonAutomatableParamValue (s.id).equals (expected)) << s.name << ": " << m.getNonAutomatableParamValue (s.id).toString();
+        }
+    }
+}
+
 TEST (State, RestoredValuesAreChecked)
 {
     ZVEqPluginInstance p;

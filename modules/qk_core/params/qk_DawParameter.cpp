@@ -159,14 +159,12 @@ float QkDawParameter::getValueForText (const String& text) const
 
 void QkDawParameter::paramValueChanged (int, float newValue)
 {
-    // The value is already shown; a host write made since it was shown stays and reaches the model next.
+    // A state the host restored: the value is already shown, and the host reads it back itself (getValue, the
+    // controller's own update). Reported, it would reach the host as an edit it never made. A host write made
+    // since the value was shown stays and reaches the model next.
     if (manager.isAlreadyShownWriteActive())
     {
         showingRestoredValue.store (false);
-
-        if (!manager.getProcessor().isTearingDown())
-            sendValueChangedMessageToListeners (value.load());
-
         return;
     }
 
@@ -192,7 +190,8 @@ void QkDawParameter::paramValueChanged (int, float newValue)
 
 void QkDawParameter::paramGestureChanged (int, bool starting)
 {
-    if (manager.getProcessor().isTearingDown())
+    // A restored state is no gesture of the user's.
+    if (manager.getProcessor().isTearingDown() || manager.isAlreadyShownWriteActive())
         return;
 
     if (starting)

@@ -75,7 +75,8 @@ public:
     /** While one of these lives, the host parameters already show the values being written: a state read
         on a host thread showed them there when the call returned, and the model catches up later on the
         message thread. An adapter then keeps what it holds (which may be a host write made since) and
-        only tells the host. Message thread only. */
+        reports neither the value nor a gesture: the host reads the restored values itself and would take
+        reports for edits. Message thread only. */
     class ScopedAlreadyShownWrite
     {
     public:

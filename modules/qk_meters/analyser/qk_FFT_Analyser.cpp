@@ -86,6 +86,7 @@ void QK_FFT_Analyser::createAndAddNewFFT (const int& fftOrder, const int& numStr
     streamMagnitudes.clear();
     streamModes.clear();
     paths.clear();
+    curves.clear();
     strokeThickness.clear();
     strokeColours.clear();
     fillColours.clear();
@@ -100,6 +101,8 @@ void QK_FFT_Analyser::createAndAddNewFFT (const int& fftOrder, const int& numStr
         streamModes.push_back (0);
         paths.emplace_back();
         paths.back().preallocateSpace (7 * numBufferBins + 16);
+        curves.emplace_back();
+        curves.back().preallocateSpace (7 * numBufferBins + 16);
         strokeThickness.push_back (1.0f);
         strokeColours.push_back (Colours::white);
         fillColours.push_back (Colours::white.withAlpha ((uint8) 0x40));
@@ -243,7 +246,10 @@ float QK_FFT_Analyser::levelToY (int stream, int bin) const
 
     if (filterSpectralPlot != nullptr && (mode == 1 || mode == 2))
     {
-        const auto gain = filterSpectralPlot->getGainForBin (bin);
+        // A response below the display's floor is taken at the floor: a bin where the response has no gain
+        // at all reads -10000 dB (bin 0, and a NaN), and subtracted it would lift the curve 10000 dB high.
+        const auto response = filterSpectralPlot->getGainForBin (bin);
+        const auto gain = response > (double) floorDb ? response : (double) floorDb;
         level = (float) (mode == 2 ? (double) level - gain : (double) level + gain);
     }
 
@@ -297,8 +303,9 @@ void QK_FFT_Analyser::vBlankCallback()
 
 void QK_FFT_Analyser::buildPath (int s)
 {
-    auto& path = paths[(size_t) s];
+    auto& path = curves[(size_t) s];
     path.clear();
+    paths[(size_t) s].clear();
 
     // Reading a bin marks nothing, but the next silence must clear what the curve was built from.
     streamMagnitudes[(size_t) s].setNotClear();
@@ -367,10 +374,14 @@ void QK_FFT_Analyser::buildPath (int s)
 
     path.applyTransform (pathTransform);
 
+    // The area under the curve, closed below the bottom edge: filled, never stroked (its closing edge at the
+    // last bin would read as a signal line).
+    auto& area = paths[(size_t) s];
+    area.addPath (path);
     const auto end = path.getCurrentPosition();
-    path.lineTo (end.x, floorY);
-    path.lineTo (firstPointX, floorY);
-    path.closeSubPath();
+    area.lineTo (end.x, floorY);
+    area.lineTo (firstPointX, floorY);
+    area.closeSubPath();
 }
 
 void QK_FFT_Analyser::drawAnalyser (Graphics& g)
@@ -391,7 +402,7 @@ void QK_FFT_Analyser::drawAnalyser (Graphics& g)
         if (strokeColours[(size_t) i].getAlpha() > 0)
         {
             g.setColour (strokeColours[(size_t) i]);
-            g.strokePath (paths[(size_t) i], PathStrokeType (strokeThickness[(size_t) i], PathStrokeType::mitered, PathStrokeType::butt));
+            g.strokePath (curves[(size_t) i], PathStrokeType (strokeThickness[(size_t) i], PathStrokeType::mitered, PathStrokeType::butt));
         }
     }
 }

@@ -92,7 +92,10 @@ public:
 
     //==============================================================================
     std::vector<AudioBuffer<float>> streamMagnitudes;
+    /** Per stream: the area under the curve, closed below the bottom edge (filled), and the measured curve
+        alone (stroked). */
     std::vector<Path> paths;
+    std::vector<Path> curves;
     int numBinsToDraw = 0;
     std::function<float (const int&)> binToX;
     std::function<void (float&, const int&, const int&, const float&)> smoothing;
