@@ -70,7 +70,7 @@ inline bool feedSineUntilFrame (juce::QK_FFT_Processor& engine, int bin, juce::i
 
         for (int wait = 0; wait < 20 && !framed; ++wait)
         {
-            framed = engine.currentProcessor.load()->newData.load();
+            framed = engine.hasNewFrame();
 
             if (!framed)
                 juce::Thread::sleep (1);
@@ -83,6 +83,6 @@ inline bool feedSineUntilFrame (juce::QK_FFT_Processor& engine, int bin, juce::i
         juce::Thread::sleep (1);
 
     juce::Thread::sleep (20);
-    return framed && engine.currentProcessor.load()->newData.load();
+    return framed && engine.hasNewFrame();
 }
 } // namespace qktest
