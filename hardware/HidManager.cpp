@@ -397,6 +397,13 @@ int ZVEqHidManager::freeChannelCount()
     return countFreeChannels();
 }
 
+bool ZVEqHidManager::hasIdentifiedUnit()
+{
+    const juce::ScopedLock sl (getLock());
+    return std::any_of (connections.begin(), connections.end(), [] (const HardwareConnection* c)
+                        { return isIdentifiedAndAttached (*c); });
+}
+
 //==============================================================================
 bool ZVEqHidManager::connect (ZVEqHidBridgeStereo* bridge, juce::int64 requestedSerial, int requestedChannel)
 {

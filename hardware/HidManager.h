@@ -98,6 +98,9 @@ public:
     int freeUnitCount();
     int freeChannelCount();
 
+    /** Message thread: whether any unit is attached and identified; without one no binding can succeed. */
+    bool hasIdentifiedUnit();
+
     /** The serial probe gives up on a silent unit after this long. */
     static constexpr int probeTimeoutMs = 2000;
     /** A unit that did not answer is probed again no sooner than this, and after every other unit. */

@@ -197,6 +197,9 @@ void ZVEqPluginInstance::timerCallback()
         releaseBridges();
         stopTimer(); // letting an attached bridge go reports a lost connection, which restarts the timer
 
+        if (!canBindNow())
+            return;
+
         auto bridge = std::make_unique<ZVEqHidBridgeChannel> (*this, m);
 
         if (hidManager->connect (bridge.get(), serial, channel))
@@ -218,6 +221,9 @@ void ZVEqPluginInstance::timerCallback()
         releaseBridges();
         stopTimer();
 
+        if (!canBindNow())
+            return;
+
         auto bridge = std::make_unique<ZVEqHidBridgeStereo> (*this, m);
 
         if (hidManager->connect (bridge.get(), serial, channel))
@@ -231,6 +237,18 @@ void ZVEqPluginInstance::timerCallback()
 
         startTimer (connectionTimerIntervalMs);
     }
+}
+
+bool ZVEqPluginInstance::canBindNow()
+{
+    // Without an identified unit every binding fails and no unit or channel counts as free: the tick ends
+    // as such an attempt would, without building a bridge (31 adapters, each with its timers) only to
+    // delete it again, once a second in every instance of the process.
+    if (hidManager->hasIdentifiedUnit())
+        return true;
+
+    startTimer (connectionTimerIntervalMs);
+    return false;
 }
 
 void ZVEqPluginInstance::connectToUnit (juce::int64 serialNumber, int channel)

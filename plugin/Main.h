@@ -147,6 +147,9 @@ private:
     void releaseBridges();
     void postDeviceSelectorRequest();
 
+    /** A connection tick, message thread: false (the timer restarted) when no binding could succeed. */
+    bool canBindNow();
+
     /** Performs a preset command; false for any other command. */
     bool handlePresetCommand (const juce::Identifier& command);
 

@@ -74,7 +74,7 @@ inline bool feedSineUntilFrame (juce::QK_FFT_Processor& engine, int bin, juce::i
 
         for (int wait = 0; wait < 20 && !framed; ++wait)
         {
-            framed = engine.currentProcessor.load()->newData.load();
+            framed = engine.hasNewFrame();
 
             if (!framed)
                 juce::Thread::sleep (1);
@@ -98,6 +98,6 @@ inline bool feedSineUntilFrame (juce::QK_FFT_Processor& engine, int bin, juce::i
         const juce::ScopedLock lastPass (engine.getPassLock());
     }
 
-    return framed && engine.currentProcessor.load()->newData.load();
+    return framed && engine.hasNewFrame();
 }
 } // namespace qktest

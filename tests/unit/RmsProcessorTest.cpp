@@ -51,11 +51,14 @@ TEST (RmsProcessor, ReadNeedsAWholeHopAndTheFirstReadPublishesAWindowEndingInIt)
     juce::QK_RmsProcessor rms;
     rms.prepareToPlay (48000.0, 512, 2);
 
+    EXPECT_EQ (rms.getAnalysisBuffer().getNumSamples(), 0) << "no window is made before a reader asks";
+
     Ramp ramp;
     rms.addBuffer (ramp.block (512));
     rms.addBuffer (ramp.block (287));
     ASSERT_EQ (rms.getNumReady(), 799);
     EXPECT_FALSE (rms.readBuffer());
+    EXPECT_EQ (rms.getAnalysisBuffer().getNumSamples(), 14400) << "the first read makes the windows";
     EXPECT_EQ (rms.getNumReady(), 799);
     EXPECT_EQ (rms.getSlotPosition (0), 0);
 

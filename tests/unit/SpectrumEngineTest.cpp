@@ -214,6 +214,73 @@ TEST (SpectrumEngine, FrameReaderTakesEachFrameOnceWithTheLargestChannelPerBin)
     EXPECT_EQ (e.engine.takeNewFrame (destinations, 2, 100), 100) << "a reader never gets more than it has room for";
 }
 
+TEST (SpectrumEngine, TakingAFrameNeverWaitsForAPass)
+{
+    Engine e;
+    e.engine.isActive = true;
+    Sine in{ 0.5, 64, 2048 }, out{ 0.25, 128, 2048 };
+    feed (e.engine, in, out, 4096);
+    e.drain();
+    ASSERT_TRUE (e.engine.hasNewFrame());
+
+    // Another thread sits inside a pass (it holds the pass lock) until the frame has been taken.
+    std::atomic<bool> holding{ false }, heldThroughout{ false };
+    juce::WaitableEvent taken;
+    std::thread pass ([&]
+                      {
+        const juce::ScopedLock inPass (e.engine.getPassLock());
+        holding = true;
+        heldThroughout = taken.wait (60000); });
+
+    while (!holding)
+        std::this_thread::yield();
+
+    std::vector<float> input (4096), output (4096);
+    float* destinations[] = { input.data(), output.data() };
+    const auto bins = e.engine.takeNewFrame (destinations, 2, 4096);
+    taken.signal();
+    pass.join();
+
+    EXPECT_EQ (bins, 1024);
+    EXPECT_TRUE (heldThroughout) << "the frame was only taken after 60 s, when the pass let go of its lock";
+    EXPECT_NEAR (input[64], 0.5 * 1024, 0.5);
+    EXPECT_NEAR (output[128], 0.25 * 1024, 0.25);
+    EXPECT_FALSE (e.engine.hasNewFrame());
+}
+
+TEST (SpectrumEngine, OnlyTheSizeInUseHoldsBuffersOnceTheWorkerUsesIt)
+{
+    Engine e;
+    auto* defaultSize = e.engine.currentProcessor.load();
+    EXPECT_FALSE (defaultSize->holdsBuffers()) << "a preparation makes nothing for an analysis that never runs";
+
+    e.engine.isActive = true;
+    Sine in{ 0.5, 40, 2048 }, out{ 0.5, 80, 2048 };
+    feed (e.engine, in, out, 2048);
+    e.drain();
+    EXPECT_TRUE (defaultSize->isPreparedFor (numChannels));
+
+    e.engine.requestedResolution = juce::fft8192;
+    feed (e.engine, in, out, 8192);
+    e.drain();
+    auto* largest = e.engine.currentProcessor.load();
+    ASSERT_EQ (largest->getFftSize(), 8192);
+    EXPECT_TRUE (largest->isPreparedFor (numChannels));
+    EXPECT_FALSE (defaultSize->holdsBuffers()) << "the size switched away from lets go of its buffers";
+
+    e.engine.prepareToPlay (sampleRate, blockSize, 1);
+    EXPECT_TRUE (largest->isPreparedFor (1)) << "a preparation reshapes the size in use";
+    EXPECT_FALSE (defaultSize->holdsBuffers());
+
+    // Back to a size used before: made again, from zeros.
+    e.engine.requestedResolution = juce::fft2048;
+    feed (e.engine, in, out, 2048);
+    e.drain();
+    EXPECT_TRUE (defaultSize->isPreparedFor (1));
+    EXPECT_FALSE (largest->holdsBuffers());
+    EXPECT_EQ (peakBin (defaultSize->getMagnitudes (0), 0, 1024), 40);
+}
+
 TEST (SpectrumEngine, EachStreamGetsOneFramePerHalfSize)
 {
     for (const auto& [resolution, fftSize] : { std::pair{ 6, 512 }, std::pair{ 8, 2048 }, std::pair{ 10, 8192 } })

@@ -78,6 +78,7 @@ void QkDawParameter::setValue (float newValue)
     {
         hostValueSerial.fetch_add (1, std::memory_order_acq_rel);
         hostWritePending.store (true, std::memory_order_release);
+        manager.noteHostWork();
     }
 }
 
@@ -98,6 +99,7 @@ void QkDawParameter::showRestoredValue (double realValue)
     hostWritePending.store (false, std::memory_order_release);
     value.store (normalisedFromReal (realValue));
     hostValueSerial.fetch_add (1, std::memory_order_acq_rel);
+    manager.noteHostWork();
 }
 
 void QkDawParameter::waitForReportToEnd() const noexcept

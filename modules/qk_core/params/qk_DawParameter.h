@@ -7,9 +7,10 @@ namespace juce
 
     Host writes are a single atomic store: setValue() may be called on the audio thread, so it never
     allocates, locks or posts a message. The owning processor polls every adapter from a message-thread
-    timer (dispatchPendingHostWrite) and hands the latest value to the model with the adapter as source.
-    Changes made in the model by anyone else are reported to the host, gestures included; a state restored on
-    a host thread is not (the host already reads its values here and must not take them for edits). */
+    timer (dispatchPendingHostWrite) once the manager has been told of a write (noteHostWork), and hands the
+    latest value to the model with the adapter as source. Changes made in the model by anyone else are reported
+    to the host, gestures included; a state restored on a host thread is not (the host already reads its values
+    here and must not take them for edits). */
 class QkDawParameter : public AudioProcessorParameter,
                        public QkParamsManager::AutomatableParamListener
 {

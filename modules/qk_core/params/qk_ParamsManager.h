@@ -96,6 +96,16 @@ public:
         the hand-over lands after it. */
     virtual void applyPendingHostState() {}
 
+    /** Any thread, the audio thread included (one atomic store): a host write or a restored value arrived
+        for the message thread. The processor's poll looks at the adapters only after this. */
+    void noteHostWork() noexcept { hostWorkPending.store (true, std::memory_order_release); }
+
+    /** Message thread: whether host work was noted since the last call. */
+    bool takeHostWork() noexcept
+    {
+        return hostWorkPending.load (std::memory_order_relaxed) && hostWorkPending.exchange (false, std::memory_order_acq_rel);
+    }
+
     /** Tear-down, on the message thread or with the message manager locked: everything the model has
         scheduled for the message thread (recalls, hand-overs, restores) is dropped. */
     virtual void cancelPendingMessageThreadWork() {}
@@ -204,6 +214,8 @@ protected:
     void storeAndNotify (AutomatableParamListener* source, int id, float value);
 
 private:
+    std::atomic<bool> hostWorkPending{ false };
+
     QkPluginInstance& processor;
     int unmirroredWriteDepth = 0;
     int alreadyShownWriteDepth = 0;

@@ -19,7 +19,7 @@ QkPluginInstance::QkPluginInstance (QkParamsManager* manager, const BusesPropert
             hostParameters.add (adapter);
     }
 
-    hostWritePoller.startTimer (hostWritePollIntervalMs);
+    hostWritePoller->add (this);
 }
 
 QkPluginInstance::~QkPluginInstance()
@@ -32,7 +32,7 @@ QkPluginInstance::~QkPluginInstance()
 void QkPluginInstance::beginTeardown()
 {
     tearingDown.store (true);
-    hostWritePoller.stopTimer();
+    hostWritePoller->remove (this);
     paramsManagerOwner->cancelPendingMessageThreadWork();
 }
 
@@ -43,10 +43,57 @@ int32_t QkPluginInstance::queryIAudioProcessor (const Steinberg::TUID iid, void*
 
 void QkPluginInstance::dispatchHostParameterWrites()
 {
+    if (!paramsManagerOwner->takeHostWork())
+        return;
+
     paramsManagerOwner->applyPendingHostState();
 
     for (auto* adapter : hostParameters)
         adapter->dispatchPendingHostWrite();
+}
+
+//==============================================================================
+QkPluginInstance::HostWritePoller::HostWritePoller()
+{
+    startTimer (hostWritePollIntervalMs);
+}
+
+QkPluginInstance::HostWritePoller::~HostWritePoller()
+{
+    stopTimer();
+}
+
+void QkPluginInstance::HostWritePoller::add (QkPluginInstance* instance)
+{
+    const ScopedLock sl (lock);
+    instances.addIfNotAlreadyThere (instance);
+}
+
+void QkPluginInstance::HostWritePoller::remove (QkPluginInstance* instance)
+{
+    const ScopedLock sl (lock);
+    instances.removeAllInstancesOf (instance);
+}
+
+void QkPluginInstance::HostWritePoller::timerCallback()
+{
+    // An instance that leaves during a dispatch (its host deletes it) is never reached afterwards: the
+    // list is read afresh for every instance.
+    for (int i = 0;; ++i)
+    {
+        QkPluginInstance* instance = nullptr;
+
+        {
+            const ScopedLock sl (lock);
+
+            if (i >= instances.size())
+                return;
+
+            instance = instances.getUnchecked (i);
+        }
+
+        instance->dispatchHostParameterWrites();
+    }
 }
 
 //==============================================================================

@@ -46,7 +46,7 @@ public:
     int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override;
 
     /** Message thread: hands every host write that arrived since the last poll to the model.
-        Runs from an internal timer; tests may call it directly. */
+        Runs from a timer shared by every instance of the process; tests may call it directly. */
     void dispatchHostParameterWrites();
 
     /** Any thread: true once tear-down has begun. From then on no parameter change or gesture is reported
@@ -60,22 +60,30 @@ protected:
     void beginTeardown();
 
 private:
-    class HostWritePoller : public Timer
+    /** One 10 ms poll for every instance of the process: an idle instance costs one atomic load per
+        poll, not a timer of its own (64 instances would wake the message thread 6400 times a second).
+        Instances join and leave on the message thread, or with the message manager locked. */
+    class HostWritePoller : private Timer
     {
     public:
-        explicit HostWritePoller (QkPluginInstance& p)
-            : owner (p) {}
-        void timerCallback() override { owner.dispatchHostParameterWrites(); }
+        HostWritePoller();
+        ~HostWritePoller() override;
+
+        void add (QkPluginInstance* instance);
+        void remove (QkPluginInstance* instance);
 
     private:
-        QkPluginInstance& owner;
+        void timerCallback() override;
+
+        Array<QkPluginInstance*> instances;
+        CriticalSection lock;
     };
 
     std::unique_ptr<QkParamsManager> paramsManagerOwner;
     std::unique_ptr<QkVst3ProcessGuard> vst3ProcessGuard;
     std::atomic<bool> tearingDown{ false };
     Array<QkDawParameter*> hostParameters;
-    HostWritePoller hostWritePoller{ *this };
+    SharedResourcePointer<HostWritePoller> hostWritePoller;
 
     static constexpr int hostWritePollIntervalMs = 10;
 

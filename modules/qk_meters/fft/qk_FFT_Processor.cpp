@@ -26,8 +26,6 @@ namespace
 QK_FFT_SingleProcessor::QK_FFT_SingleProcessor (const FFT_Resolution& resolution, const FFT_OverlapOrder& overlap)
     : fftOrder (fftOrderFor (resolution))
     , fftSize (1 << fftOrder)
-    , fft (fftOrder)
-    , window (std::make_unique<dsp::WindowingFunction<float>> ((size_t) fftSize, dsp::WindowingFunction<float>::blackmanHarris, true))
     , overlapOrder (validOverlap (overlap))
     , hopSize (fftSize / overlapOrder)
 {
@@ -39,7 +37,13 @@ QK_FFT_SingleProcessor::~QK_FFT_SingleProcessor() = default;
 
 void QK_FFT_SingleProcessor::setNumChannels (int newNumChannels)
 {
-    numChannels = jmax (0, newNumChannels);
+    const auto numChannels = jmax (0, newNumChannels);
+
+    if (fft == nullptr)
+        fft = std::make_unique<dsp::FFT> (fftOrder);
+
+    if (window == nullptr)
+        window = std::make_unique<dsp::WindowingFunction<float>> ((size_t) fftSize, dsp::WindowingFunction<float>::blackmanHarris, true);
 
     for (int k = 0; k < overlapOrder; ++k)
         for (auto& slot : slotBuffers[(size_t) k])
@@ -49,6 +53,23 @@ void QK_FFT_SingleProcessor::setNumChannels (int newNumChannels)
     for (auto& magnitudes : fftBuffers)
         if (magnitudes.getNumChannels() != numChannels || magnitudes.getNumSamples() != 2 * fftSize)
             magnitudes.setSize (numChannels, 2 * fftSize, false, true, false);
+
+    preparedChannels = numChannels;
+}
+
+void QK_FFT_SingleProcessor::releaseBuffers()
+{
+    // Assigning empty buffers frees the memory; a buffer resized to nothing would keep it.
+    for (int k = 0; k < overlapOrder; ++k)
+        for (auto& slot : slotBuffers[(size_t) k])
+            slot = AudioBuffer<float>();
+
+    for (auto& magnitudes : fftBuffers)
+        magnitudes = AudioBuffer<float>();
+
+    window.reset();
+    fft.reset();
+    preparedChannels = -1;
 }
 
 void QK_FFT_SingleProcessor::addFftSream()
@@ -117,6 +138,9 @@ int QK_FFT_SingleProcessor::completedSlot() const noexcept
 
 bool QK_FFT_SingleProcessor::transform (const Thread& worker) noexcept
 {
+    if (fft == nullptr || window == nullptr)
+        return false;
+
     const auto slotIndex = (size_t) completedSlot();
 
     for (size_t s = 0; s < fftBuffers.size(); ++s)
@@ -135,7 +159,7 @@ bool QK_FFT_SingleProcessor::transform (const Thread& worker) noexcept
             auto* data = magnitudes.getWritePointer (ch);
             FloatVectorOperations::copy (data, slot.getReadPointer (ch), fftSize);
             window->multiplyWithWindowingTable (data, (size_t) fftSize);
-            fft.performFrequencyOnlyForwardTransform (data, false);
+            fft->performFrequencyOnlyForwardTransform (data, false);
         }
     }
 
@@ -218,8 +242,10 @@ void QK_FFT_Processor::prepareToPlay (double newSampleRate, int newBlockSize, in
             FloatVectorOperations::clear (channels[ch], fifoSize);
     }
 
+    // Only a size that holds buffers (the one in use) is reshaped; the others are made by the worker when
+    // it switches to them.
     for (auto& object : fftProcessors)
-        if (object != nullptr)
+        if (object != nullptr && object->holdsBuffers())
             object->setNumChannels (numChannels);
 
     sampleRate.store (newSampleRate);
@@ -357,9 +383,16 @@ void QK_FFT_Processor::applyRequestedResolution()
     if (object == nullptr)
         return;
 
+    auto* previous = currentProcessor.load (std::memory_order_acquire);
+
     object->clearBuffer();
     currentResolution = target;
     currentProcessor.store (object, std::memory_order_release);
+
+    // Nobody but this thread reads an FFT size's buffers (frames reach the display through the frame
+    // buffers), so the size switched away from lets go of them at once.
+    if (previous != nullptr && previous != object)
+        previous->releaseBuffers();
 }
 
 bool QK_FFT_Processor::processPendingHop()
@@ -382,19 +415,60 @@ bool QK_FFT_Processor::processPendingHop()
     if (fifo.getNumReady() < hop)
         return false;
 
+    // The size in use is made on its first hop, here on the worker: nothing is held for it while the
+    // analysis never runs.
+    if (!object->isPreparedFor (numChannels))
+        object->setNumChannels (numChannels);
+
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     fifo.prepareToRead (hop, start1, size1, start2, size2);
     object->distributeHop (streamChannels, numChannels, start1, size1, size2);
     fifo.finishedRead (size1 + size2);
 
-    // The transform clears the magnitudes first: an unread older frame must not be offered half-written
-    // if the pass is cut short.
-    object->newData.store (false, std::memory_order_release);
-
+    // A pass cut short by a stop publishes nothing.
     if (object->transform (*this))
-        object->newData.store (true, std::memory_order_release);
+        publishFrame (*object);
 
     return true;
+}
+
+void QK_FFT_Processor::publishFrame (const QK_FFT_SingleProcessor& object)
+{
+    if (numStreams <= 0)
+        return;
+
+    // Made once, for the largest size, before the first frame is offered: the reader touches the storage
+    // only after it has taken a frame, so it never sees it being made.
+    if (frameStorage.empty())
+    {
+        frameStride = jmax (1, maxFftSize / 2);
+        frameStorage.assign ((size_t) (3 * numStreams * frameStride), 0.0f);
+    }
+
+    const auto numBins = jmin (object.getFftSize() / 2, frameStride);
+    auto* frame = frameStorage.data() + (size_t) (backFrame * numStreams * frameStride);
+
+    for (int s = 0; s < numStreams; ++s)
+    {
+        auto* dest = frame + (size_t) (s * frameStride);
+
+        if (s >= object.getNumStreams() || object.getMagnitudes (s).getNumChannels() == 0)
+        {
+            FloatVectorOperations::clear (dest, numBins);
+            continue;
+        }
+
+        const auto& magnitudes = object.getMagnitudes (s);
+        FloatVectorOperations::copy (dest, magnitudes.getReadPointer (0), numBins);
+
+        for (int ch = 1; ch < magnitudes.getNumChannels(); ++ch)
+            FloatVectorOperations::max (dest, dest, magnitudes.getReadPointer (ch), numBins);
+    }
+
+    frameFftSizes[(size_t) backFrame] = object.getFftSize();
+
+    // The written frame becomes the waiting one; the one waiting before (never taken) is written next.
+    backFrame = frameState.exchange (backFrame | frameFreshBit, std::memory_order_acq_rel) & 3;
 }
 
 int QK_FFT_Processor::getCurrentFftSize() const noexcept
@@ -405,36 +479,18 @@ int QK_FFT_Processor::getCurrentFftSize() const noexcept
 
 int QK_FFT_Processor::takeNewFrame (float* const* destinations, int numDestinations, int maxBins)
 {
-    const ScopedLock sl (passLock);
-
-    auto* object = currentProcessor.load (std::memory_order_acquire);
-
-    if (object == nullptr || !object->newData.exchange (false, std::memory_order_acq_rel))
+    if ((frameState.load (std::memory_order_acquire) & frameFreshBit) == 0)
         return 0;
 
-    const auto numBins = jlimit (0, object->getFftSize() / 2, maxBins);
-    const auto numFrameStreams = jmin (numDestinations, object->getNumStreams());
+    // The waiting frame becomes this reader's; the one it read before goes back to the worker.
+    frontFrame = frameState.exchange (frontFrame, std::memory_order_acq_rel) & 3;
 
-    for (int s = 0; s < numFrameStreams; ++s)
-    {
-        auto* dest = destinations[s];
+    const auto numBins = jlimit (0, frameFftSizes[(size_t) frontFrame] / 2, maxBins);
+    const auto* frame = frameStorage.data() + (size_t) (frontFrame * numStreams * frameStride);
 
-        if (dest == nullptr)
-            continue;
-
-        const auto& magnitudes = object->getMagnitudes (s);
-
-        if (magnitudes.getNumChannels() == 0)
-        {
-            FloatVectorOperations::clear (dest, numBins);
-            continue;
-        }
-
-        FloatVectorOperations::copy (dest, magnitudes.getReadPointer (0), numBins);
-
-        for (int ch = 1; ch < magnitudes.getNumChannels(); ++ch)
-            FloatVectorOperations::max (dest, dest, magnitudes.getReadPointer (ch), numBins);
-    }
+    for (int s = 0; s < jmin (numDestinations, numStreams); ++s)
+        if (auto* dest = destinations[s])
+            FloatVectorOperations::copy (dest, frame + (size_t) (s * frameStride), numBins);
 
     return numBins;
 }

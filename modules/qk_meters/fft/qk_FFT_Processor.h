@@ -35,14 +35,16 @@ enum FFT_OverlapOrder : int
 /** One FFT size of the spectrum engine: the overlapping windows of every stream, the window function and
     the magnitudes of the latest frame.
 
-    Everything here belongs to the engine's worker thread; the engine's pass lock keeps a preparation and
-    the frame reader out of a pass. */
+    Only the size in use holds memory: the transform, the window and the buffers are made when the worker
+    first uses the size (or a preparation finds it in use) and let go when the worker switches away from
+    it. Everything here belongs to the engine's worker thread; the engine's pass lock keeps a preparation
+    out of a pass. */
 class QK_FFT_SingleProcessor
 {
 public:
     static constexpr int maxOverlap = 8;
 
-    /** An index outside 0..13 builds the 2048-point size. */
+    /** An index outside 0..13 builds the 2048-point size. Allocates nothing but the object itself. */
     QK_FFT_SingleProcessor (const FFT_Resolution& resolution, const FFT_OverlapOrder& overlap);
     ~QK_FFT_SingleProcessor();
 
@@ -50,8 +52,17 @@ public:
     int getHopSize() const noexcept { return hopSize; }
     int getNumStreams() const noexcept { return (int) fftBuffers.size(); }
 
-    /** Called while preparing, with the pass lock held: reshapes (zeroed) wherever the channel count differs. */
+    /** True while the size holds its transform and buffers for that many channels. */
+    bool isPreparedFor (int numChannels) const noexcept { return fft != nullptr && preparedChannels == numChannels; }
+    bool holdsBuffers() const noexcept { return fft != nullptr; }
+
+    /** Worker thread, or a preparation with the pass lock held: makes the transform and the window when
+        missing and reshapes (zeroed) every buffer whose shape differs. */
     void setNumChannels (int numChannels);
+
+    /** Worker thread, or a preparation with the pass lock held: lets go of the transform, the window and
+        every buffer; the streams stay registered. */
+    void releaseBuffers();
 
     /** Called on the message thread while the engine is built: one more stream. */
     void addFftSream();
@@ -69,25 +80,22 @@ public:
     bool transform (const Thread& worker) noexcept;
 
     /** The magnitudes of one stream, one channel each: values 0..N-1 hold |X_k| of the unnormalised
-        transform, N..2N-1 zeros. Worker thread, or any thread holding the engine's pass lock. */
+        transform, N..2N-1 zeros. Worker thread, or any thread while the worker is stopped. */
     const AudioBuffer<float>& getMagnitudes (int stream) const { return fftBuffers[(size_t) stream]; }
-
-    /** Set by the worker after a complete pass; taken by the frame reader. */
-    std::atomic<bool> newData{ false };
 
 private:
     int completedSlot() const noexcept;
 
     const int fftOrder;
     const int fftSize;
-    dsp::FFT fft;
+    std::unique_ptr<dsp::FFT> fft;
     std::unique_ptr<dsp::WindowingFunction<float>> window;
     const int overlapOrder;
     std::array<std::vector<AudioBuffer<float>>, maxOverlap> slotBuffers;
     std::vector<AudioBuffer<float>> fftBuffers;
     const int hopSize;
     std::array<int, maxOverlap> slotPositions{};
-    int numChannels = 0;
+    int preparedChannels = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QK_FFT_SingleProcessor)
 };
@@ -130,10 +138,14 @@ public:
     void setActive (bool on);
 
     /** Message thread (the display's refresh): when a pass has completed since the last call, writes for
-        every stream below numDestinations, and every bin below N/2 (at most maxBins), the largest
-        magnitude over the stream's channels into destinations[stream]. Returns the number of bins
-        written, 0 when there is no new frame. Waits for a running pass to end. */
+        every stream below numDestinations, and every bin below N/2 of the frame's size (at most maxBins),
+        the largest magnitude over the stream's channels into destinations[stream]. Returns the number of
+        bins written, 0 when there is no new frame. Never waits: the worker hands whole frames over
+        through three frame buffers, one being written, one waiting, one being read. */
     int takeNewFrame (float* const* destinations, int numDestinations, int maxBins);
+
+    /** Any thread: a frame is waiting for takeNewFrame. */
+    bool hasNewFrame() const noexcept { return (frameState.load (std::memory_order_acquire) & frameFreshBit) != 0; }
 
     /** The size of the FFT the worker uses now; a request without an FFT object leaves it unchanged. */
     int getCurrentFftSize() const noexcept;
@@ -142,8 +154,8 @@ public:
         waiting. Returns false when no hop was waiting. Worker thread; tests call it with the worker stopped. */
     bool processPendingHop();
 
-    /** Held by every pass and by takeNewFrame. A caller on another thread that holds it keeps the worker
-        between two passes, so a waiting frame cannot be replaced or switched away before it is read. */
+    /** Held by every pass and by a preparation. A caller on another thread that holds it keeps the worker
+        between two passes. */
     const CriticalSection& getPassLock() const noexcept { return passLock; }
 
     /** Frames waiting in the FIFO. */
@@ -169,6 +181,7 @@ private:
     void beginCycle (const AudioBuffer<float>& block) noexcept;
     void writeStream (int stream, const AudioBuffer<float>& block) noexcept;
     void wakeWorkerIfWaiting() noexcept;
+    void publishFrame (const QK_FFT_SingleProcessor& object);
 
     std::array<std::shared_ptr<QK_FFT_SingleProcessor>, numResolutions> fftProcessors;
     int currentResolution = 0;
@@ -183,6 +196,16 @@ private:
     int numChannels = 0;
     int blockSize = 0;
     CriticalSection passLock;
+
+    // The frame hand-over: three frames of numStreams x maxBins values, made by the worker at its first
+    // frame. frameState holds the index of the waiting frame and whether it is new; the worker owns
+    // backFrame, the reader frontFrame, and each trades its own for the waiting one with one exchange.
+    static constexpr int frameFreshBit = 4;
+    std::vector<float> frameStorage;
+    std::array<int, 3> frameFftSizes{};
+    std::atomic<int> frameState{ 0 };
+    int backFrame = 1, frontFrame = 2;
+    int frameStride = 0;
 
     // Owned by the audio thread: one cycle is one addBuffer call per stream for the same block.
     struct Cycle

@@ -29,23 +29,20 @@ void QK_RmsProcessor::prepareToPlay (double sampleRate, int newBlockSize, int ne
     windowLength = numSlots * hopLength;
 
     windowPositions.resize ((size_t) numSlots);
-    windowSlots.resize ((size_t) numSlots);
 
     for (int k = 0; k < numSlots; ++k)
-    {
         windowPositions[(size_t) k] = k * hopLength;
-        windowSlots[(size_t) k].setSize (numChannels, windowLength, false, true, false);
-        windowSlots[(size_t) k].clear();
-    }
+
+    // The windows (18 of 300 ms each) are only for a reader: they are made when one first reads, and
+    // from then on every preparation reshapes them.
+    if (hasReader)
+        makeWindows();
 
     const auto ringSize = jmax (4 * blockSize, 4 * hopLength);
     ringFifo.setTotalSize (ringSize);
 
     if (ringBuffer.getNumChannels() != numChannels || ringBuffer.getNumSamples() != ringSize)
         ringBuffer.setSize (numChannels, ringSize, false, true, false);
-
-    if (analysisBuffer.getNumChannels() != numChannels || analysisBuffer.getNumSamples() != windowLength)
-        analysisBuffer.setSize (numChannels, windowLength, false, true, false);
 
     ringBuffer.clear();
 
@@ -76,9 +73,34 @@ void QK_RmsProcessor::addBuffer (const AudioBuffer<float>& block)
     ringFifo.finishedWrite (size1 + size2);
 }
 
+void QK_RmsProcessor::makeWindows()
+{
+    windowSlots.resize (windowPositions.size());
+
+    for (auto& slot : windowSlots)
+    {
+        slot.setSize (numChannels, windowLength, false, true, false);
+        slot.clear();
+    }
+
+    if (analysisBuffer.getNumChannels() != numChannels || analysisBuffer.getNumSamples() != windowLength)
+        analysisBuffer.setSize (numChannels, windowLength, false, true, false);
+}
+
 bool QK_RmsProcessor::readBuffer()
 {
-    if (ringChannels.empty() || ringFifo.getNumReady() < hopLength)
+    if (ringChannels.empty())
+        return false;
+
+    // The first read makes the windows, zeroed: the first window published holds zeros in place of the
+    // hops that came before.
+    if (!hasReader)
+    {
+        hasReader = true;
+        makeWindows();
+    }
+
+    if (ringFifo.getNumReady() < hopLength)
         return false;
 
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;

@@ -20,12 +20,14 @@ public:
     /** Audio thread: appends as much of the block as fits into the ring; the rest is discarded. */
     void addBuffer (const AudioBuffer<float>& block) override;
 
-    /** The reader thread: moves one hop into the windows; false when less than a hop is waiting. */
+    /** The reader thread: moves one hop into the windows; false when less than a hop is waiting. The first
+        call makes the windows (the only call that allocates; later preparations reshape them): nothing
+        else reads them, so an instance that is never read holds only its ring. */
     bool readBuffer() override;
 
     int getWindowLength() const noexcept { return windowLength; }
     int getHopLength() const noexcept { return hopLength; }
-    int getNumSlots() const noexcept { return (int) windowSlots.size(); }
+    int getNumSlots() const noexcept { return (int) windowPositions.size(); }
     int getSlotPosition (int slot) const { return windowPositions[(size_t) slot]; }
     int getRingSize() const noexcept { return ringFifo.getTotalSize(); }
     int getNumReady() const noexcept { return ringFifo.getNumReady(); }
@@ -48,6 +50,9 @@ private:
     // Both threads reach the ring through these, never through the buffer object, whose "is silent" flag
     // is not meant to be shared between threads.
     std::vector<float*> ringChannels;
+    bool hasReader = false;
+
+    void makeWindows();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QK_RmsProcessor)
 };
