@@ -107,6 +107,9 @@ void ZveqChartView::resized()
     if (juce::isPositiveAndBelow (processor.outputStreamId, (int) analyser.strokeThickness.size()))
         analyser.strokeThickness[(size_t) processor.outputStreamId] = 1.5f * s;
 
+    // The widths and the mask change the picture even where the size stays.
+    analyserView.repaint();
+
     if (chartPanel != nullptr)
         chartPanel->setBounds (getLocalBounds());
 }
