@@ -106,6 +106,9 @@ void ZveqChartView::resized()
     if (juce::isPositiveAndBelow (outputStreamId, (int) analyser.strokeThickness.size()))
         analyser.strokeThickness[(size_t) outputStreamId] = 1.5f * s;
 
+    // The widths and the mask change the picture even where the size stays.
+    analyserView.repaint();
+
     if (chartPanel != nullptr)
         chartPanel->setBounds (getLocalBounds());
 }

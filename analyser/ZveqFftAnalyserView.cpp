@@ -154,6 +154,8 @@ void ZveqFftAnalyserView::nonAutomatableParamValueChanged (int id, juce::var val
             // While a unit shapes the input, the input curve shows what reaches it before the equaliser.
             if ((int) display.streamModes.size() > inputStream)
                 display.streamModes[(size_t) inputStream] = (bool) value ? 2 : 0;
+
+            display.markChanged();
             break;
 
         case ANALYSER_RESOLUTION:
@@ -176,6 +178,7 @@ void ZveqFftAnalyserView::nonAutomatableParamValueChanged (int id, juce::var val
             grid.minDb = grid.maxDb - span;
             grid.dbStep = dbStepForSpan (grid.maxDb - grid.minDb);
             display.setZoom (-span);
+            repaint();
             break;
         }
 
@@ -202,6 +205,7 @@ void ZveqFftAnalyserView::nonAutomatableParamValueChanged (int id, juce::var val
 
             display.streamVisible[inputStream]->exchange (channel != 1);
             display.streamVisible[outputStream]->exchange (channel != 0);
+            repaint();
             break;
         }
 

@@ -202,6 +202,7 @@ void ZveqFilterSpectralPlot::recomputeGains()
         return;
 
     ++recomputeCount;
+    gainsChanged();
     std::fill (graph.magnitudes, graph.magnitudes + graph.count, 1.0f);
     applyTormelToGraphData (&graph, &model);
 
@@ -234,6 +235,9 @@ void ZveqFilterSpectralPlot::paramValueChanged (int id, float value)
     {
         case ENGAGE_CH1:
             // The table stays current while disengaged, so switching on again needs no work.
+            if (engaged != (value > 0.5f))
+                gainsChanged();
+
             engaged = value > 0.5f;
             return;
 

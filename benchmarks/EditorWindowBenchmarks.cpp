@@ -107,14 +107,29 @@ struct AnalyserWindow
         editor = openEditor (processor, scale);
         m.setNonAutomatableParamValue (nullptr, ANALYSER_ON_OFF, true);
 
+        setSpectrum (0.0f);
+    }
+
+    /** The steady synthetic spectrum, raised by offsetDb. */
+    void setSpectrum (float offsetDb)
+    {
         auto& a = editor->getChartView().getAnalyserView().getAnalyser();
 
         for (size_t s = 0; s < a.streamMagnitudes.size(); ++s)
             for (int bin = 0; bin < a.getNumBufferBins(); ++bin)
             {
-                const auto db = -30.0f - 12.0f * std::log2 (1.0f + (float) bin / 8.0f) - 6.0f * (float) s;
+                const auto db = offsetDb - 30.0f - 12.0f * std::log2 (1.0f + (float) bin / 8.0f) - 6.0f * (float) s;
                 a.streamMagnitudes[s].setSample (0, bin, std::pow (10.0f, db / 20.0f) / a.magnitudeNorm);
             }
+
+        a.markChanged();
+    }
+
+    /** A spectrum that moves at every frame: it steps 6 dB up and down by turns. */
+    std::function<void()> movingSpectrum()
+    {
+        return [this]
+        { setSpectrum (++frame % 2 == 0 ? 0.0f : 6.0f); };
     }
 
     ~AnalyserWindow()
@@ -192,6 +207,7 @@ struct AnalyserWindow
     std::unique_ptr<ZVEqAudioProcessorEditor> editor;
     double clockMs = 0.0;
     bool frozenClock = false;
+    int frame = 0;
 };
 
 /** Frames of the chart area as the display refresh runs them: the analyser's curve update and the
@@ -217,8 +233,8 @@ void runChartFrames (benchmark::State& state, ZveqChartView& chartView, const st
 }
 
 /** One display frame with the analyser on, at height 2, while a user watches the window: the pointer in
-    it over no band, so the shown channel's curve is drawn with its fill and every handle is shown.
-    Argument: the GUI scale in percent. */
+    it over no band, so the shown channel's curve is drawn with its fill and every handle is shown; the
+    spectrum moves at every frame. Argument: the GUI scale in percent. */
 void BM_EditorAnalyserFrame (benchmark::State& state)
 {
     AnalyserWindow window ((double) state.range (0) / 100.0);
@@ -229,9 +245,73 @@ void BM_EditorAnalyserFrame (benchmark::State& state)
         return;
     }
 
-    runChartFrames (state, window.editor->getChartView());
+    runChartFrames (state, window.editor->getChartView(), window.movingSpectrum());
 }
 BENCHMARK (BM_EditorAnalyserFrame)->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
+
+/** One display refresh of a window left alone, as the window runs it: the analyser's frame update when the
+    view follows the refresh, and a repaint of the chart area only when the update asks for one. Argument 0:
+    the analyser off; 1: on, with silence settled at the floor (no new frames). Counters: curve builds and
+    repaints per refresh. */
+void BM_EditorIdleRefresh (benchmark::State& state)
+{
+    AnalyserWindow window (1.0);
+    auto& m = *window.processor.paramsManager;
+    window.editor->setVisible (true);
+
+    if (state.range (0) == 0)
+        m.setNonAutomatableParamValue (nullptr, ANALYSER_ON_OFF, false);
+
+    if (!window.showWatchedChart())
+    {
+        state.SkipWithError ("the chart is still fading");
+        return;
+    }
+
+    auto& chartView = window.editor->getChartView();
+    auto& view = chartView.getAnalyserView();
+    auto& a = view.getAnalyser();
+
+    // Silence: the curves fall to the floor and stand still there.
+    for (auto& buffer : a.streamMagnitudes)
+        buffer.clear();
+
+    a.markChanged();
+
+    for (int i = 0; i < 20000 && view.isAttachedToDisplayRefresh(); ++i)
+    {
+        const auto before = view.getNumFramesRepainted();
+        view.runFrameUpdate();
+
+        if (view.getNumFramesRepainted() == before)
+            break;
+    }
+
+    juce::Image target (juce::Image::ARGB, juce::jmax (1, chartView.getWidth()), juce::jmax (1, chartView.getHeight()), true);
+    const auto builds = a.getNumCurveBuilds();
+    const auto repaints = view.getNumFramesRepainted();
+
+    for (auto _ : state)
+    {
+        if (!view.isAttachedToDisplayRefresh())
+            continue;
+
+        const auto before = view.getNumFramesRepainted();
+        view.runFrameUpdate();
+
+        if (view.getNumFramesRepainted() != before)
+        {
+            juce::Graphics g (target);
+            chartView.paintEntireComponent (g, false);
+        }
+
+        benchmark::DoNotOptimize (target.getPixelData());
+    }
+
+    state.counters["builds"] = benchmark::Counter ((double) (a.getNumCurveBuilds() - builds), benchmark::Counter::kAvgIterations);
+    state.counters["repaints"] = benchmark::Counter ((double) (view.getNumFramesRepainted() - repaints), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK (BM_EditorIdleRefresh)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 /** One display frame while a user turns the LO BOOST knob of the shown channel: every frame its band and
     the channel curve take a new shape, so their fills are rebuilt. Argument: the GUI scale in percent. */

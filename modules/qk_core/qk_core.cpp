@@ -5,6 +5,7 @@
 
 #include "commands/qk_CommandManager.cpp"
 #include "gui/qk_CachedPathFill.cpp"
+#include "gui/qk_FastSolidFill.cpp"
 #include "gui/qk_FormattedText.cpp"
 #include "params/qk_DawParameter.cpp"
 #include "params/qk_ParamsManager.cpp"

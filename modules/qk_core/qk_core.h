@@ -38,8 +38,10 @@
 #include "hid/qk_HidBackend.h"
 #include "hid/qk_HidManager.h"
 #include "hid/qk_HidParameter.h"
+#include "gui/qk_FastSolidFill.h"
 #include "gui/qk_CachedPathFill.h"
 #include "gui/qk_ComponentWithHint.h"
 #include "gui/qk_FormattedText.h"
+#include "gui/qk_StrandedXEvents.h"
 #include "values/qk_TypedValueParser.h"
 // clang-format on

@@ -2,55 +2,10 @@
 #include "support/GoldenImage.h"
 #include "support/ScreenGrab.h"
 
-#include <dlfcn.h>
-
 namespace
 {
-/** A host installs its own X error handler; without one, Xlib's default ends the process on the first
-    error, and on a bare Xvfb (no window manager) the plug-in's window-state queries raise BadAtom. */
-void ignoreXErrorsAsAHostDoes()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*)
-                 { return 0; });
-}
-
-/** The host state with some of the plug-in's saved settings replaced (by their names). */
-juce::MemoryBlock withSettings (const juce::MemoryBlock& hostBlob, std::initializer_list<std::pair<const char*, juce::var>> settings)
-{
-    juce::MemoryBlock stream;
-
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
-        if (auto* component = xml->getChildByName ("IComponent"))
-            stream.fromBase64Encoding (component->getAllSubText());
-
-    auto tree = juce::ValueTree::readFromData (stream.getData(), stream.getSize());
-    auto saved = tree.getChildWithName ("SETTINGS");
-    int replaced = 0;
-
-    for (const auto& [name, value] : settings)
-        for (auto setting : saved)
-            if (setting["NAME"].toString() == name)
-            {
-                setting.setProperty ("VALUE", value, nullptr);
-                ++replaced;
-            }
-
-    EXPECT_EQ (replaced, (int) settings.size());
-
-    juce::MemoryOutputStream bytes;
-    tree.writeToStream (bytes);
-
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (bytes.getMemoryBlock().toBase64Encoding());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (state, blob);
-    return blob;
-}
+using qkhost::ignoreXErrorsAsAHostDoes;
+using qkhost::withSettings;
 
 juce::Rectangle<int> openAndCloseInAWindow (qkhost::PluginHost& host)
 {
@@ -81,6 +36,7 @@ TEST (HostEditor, OpensInAWindowAgainAndAgainAndAtTheSavedSize)
     juce::MemoryBlock saved;
     host->getStateInformation (saved);
     const auto blob = withSettings (saved, { { "SCALE FACTOR", 1.5 }, { "DOUBLE WINDOW", true } });
+    ASSERT_FALSE (blob.isEmpty());
     host->setStateInformation (blob.getData(), (int) blob.getSize());
 
     // The settings reach the plug-in's model on its message thread, a moment after the restore.

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -16,13 +18,14 @@ namespace qkhost
 class PluginHost : private juce::AudioProcessorListener
 {
 public:
-    PluginHost()
+    /** Loads the bundle at the given path (the one this build makes unless told). */
+    explicit PluginHost (const juce::String& bundle = QK_VST3_BUNDLE)
     {
         formatManager.addDefaultFormats();
 
         juce::OwnedArray<juce::PluginDescription> found;
         juce::VST3PluginFormat format;
-        format.findAllTypesForFile (found, QK_VST3_BUNDLE);
+        format.findAllTypesForFile (found, bundle);
 
         if (found.isEmpty())
             return;
@@ -142,4 +145,65 @@ private:
     std::mutex mutex;
     std::map<int, int> begins, ends;
 };
+/** A host installs its own X error handler; without one, Xlib's default ends the process on the first
+    error, and on a bare Xvfb (no window manager) the plug-in's window-state queries raise BadAtom. */
+inline void ignoreXErrorsAsAHostDoes()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+        if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*)
+                 { return 0; });
+}
+
+/** The host state with some of the plug-in's saved settings replaced (by their names); empty when one of
+    the names is not among the saved settings. */
+inline juce::MemoryBlock withSettings (const juce::MemoryBlock& hostBlob, std::initializer_list<std::pair<const char*, juce::var>> settings)
+{
+    juce::MemoryBlock stream;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            stream.fromBase64Encoding (component->getAllSubText());
+
+    auto tree = juce::ValueTree::readFromData (stream.getData(), stream.getSize());
+    auto saved = tree.getChildWithName ("SETTINGS");
+    int replaced = 0;
+
+    for (const auto& [name, value] : settings)
+        for (auto setting : saved)
+            if (setting["NAME"].toString() == name)
+            {
+                setting.setProperty ("VALUE", value, nullptr);
+                ++replaced;
+            }
+
+    if (replaced != (int) settings.size())
+        return {};
+
+    juce::MemoryOutputStream bytes;
+    tree.writeToStream (bytes);
+
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (bytes.getMemoryBlock().toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (state, blob);
+    return blob;
+}
+
+/** Restores the plug-in's current state with some settings replaced; false when a name is unknown. */
+inline bool applySettings (juce::AudioPluginInstance& instance, std::initializer_list<std::pair<const char*, juce::var>> settings)
+{
+    juce::MemoryBlock saved;
+    instance.getStateInformation (saved);
+    const auto blob = withSettings (saved, settings);
+
+    if (blob.isEmpty())
+        return false;
+
+    instance.setStateInformation (blob.getData(), (int) blob.getSize());
+    return true;
+}
 } // namespace qkhost

@@ -22,6 +22,7 @@ protected:
         processor.prepareToPlay (48000.0, 512);
         chartView = std::make_unique<ZveqChartView> (processor.fftProcessor, processor.inputStreamId, processor.outputStreamId, params);
         chartView->setBounds (0, 0, 1332, 394);
+        chartView->setVisible (true);
     }
 
     ~ProductAnalyserView() override

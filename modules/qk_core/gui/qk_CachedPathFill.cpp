@@ -1,42 +1,26 @@
 namespace juce
 {
 
-namespace
-{
-    using SoftwareState = RenderingHelpers::SoftwareRendererSavedState;
-    using TableRegion = SoftwareState::EdgeTableRegionType;
-    using RectanglesRegion = SoftwareState::RectangleListRegionType;
-
-    /** The software renderer's current state. Its stack is protected; a pointer to the member, taken
-        through a derived class, reaches it without touching anything else. */
-    struct SoftwareRendererAccess : LowLevelGraphicsSoftwareRenderer
-    {
-        static SoftwareState& currentState (LowLevelGraphicsSoftwareRenderer& renderer) noexcept
-        {
-            return *(renderer.*(&SoftwareRendererAccess::stack));
-        }
-    };
-} // namespace
-
 void QkCachedPathFill::fill (Graphics& g, const Path& path)
 {
     reused = false;
-    auto& context = g.getInternalContext();
+    using TableRegion = QkFastSolidFill::SoftwareState::EdgeTableRegionType;
+    using RectanglesRegion = QkFastSolidFill::SoftwareState::RectangleListRegionType;
 
     // Only the plain software renderer: a class derived from it may draw paths its own way.
-    if (typeid (context) != typeid (LowLevelGraphicsSoftwareRenderer))
+    auto* software = QkFastSolidFill::softwareState (g);
+
+    if (software == nullptr)
     {
         g.fillPath (path);
         return;
     }
 
-    auto& renderer = static_cast<LowLevelGraphicsSoftwareRenderer&> (context);
-
     // What Graphics::fillPath and the renderer's fillPath check, in their order.
-    if (renderer.isClipEmpty() || path.isEmpty())
+    if (g.getInternalContext().isClipEmpty() || path.isEmpty())
         return;
 
-    auto& state = SoftwareRendererAccess::currentState (renderer);
+    auto& state = *software;
     const auto transform = state.transform.getTransformWith ({});
     const auto clipBounds = state.clip->getClipBounds();
 
@@ -51,7 +35,7 @@ void QkCachedPathFill::fill (Graphics& g, const Path& path)
 
     if (rectangles == nullptr || !rectangles->clip.containsRectangle (clipBounds))
     {
-        state.fillShape (*new TableRegion (clipBounds, path, transform), false);
+        QkFastSolidFill::fillShape (state, *new TableRegion (clipBounds, path, transform));
         return;
     }
 
@@ -71,7 +55,7 @@ void QkCachedPathFill::fill (Graphics& g, const Path& path)
         tableClip = clipBounds;
     }
 
-    state.fillShape (table, false);
+    QkFastSolidFill::fillShape (state, table);
 }
 
 } // namespace juce

@@ -98,7 +98,23 @@ void QkPluginInstance::HostWritePoller::timerCallback()
 
 //==============================================================================
 QkPluginEditor::QkPluginEditor (AudioProcessor& p)
-    : AudioProcessorEditor (p) {}
+    : AudioProcessorEditor (p)
+{
+    // X events Xlib took off the connection outside its handler (an expose among them) are handed on
+    // right after the refresh that found them, and what they uncovered is painted at once; otherwise
+    // they would wait for the next event on the connection, such as the pointer moving.
+    strandedEventsCheck = VBlankAttachment (this, [this]
+                                            {
+                                                if (QkStrandedXEvents::areWaiting())
+                                                    MessageManager::callAsync ([safe = SafePointer<Component> (this)]
+                                                                               {
+                                                                                   QkStrandedXEvents::dispatch();
+
+                                                                                   if (safe != nullptr)
+                                                                                       if (auto* peer = safe->getPeer())
+                                                                                           peer->performAnyPendingRepaintsNow();
+                                                                               }); });
+}
 
 QkPluginEditor::~QkPluginEditor()
 {

@@ -122,6 +122,8 @@ public:
     static double findGuiScale (const Component* component);
 
 private:
+    VBlankAttachment strandedEventsCheck;
+
     JUCE_DECLARE_NON_COPYABLE (QkPluginEditor)
 };
 

@@ -63,6 +63,7 @@ int QK_FFT_Analyser::engineFftSize() const noexcept
 
 void QK_FFT_Analyser::applyFftSize (int fftSize)
 {
+    ++revision;
     fftSizeInUse = jlimit (2, jmax (2, 2 * numBufferBins), fftSize);
     binWidthHz = sampleRate / (float) fftSizeInUse;
     magnitudeNorm = 2.0f / (float) fftSizeInUse;
@@ -79,6 +80,7 @@ void QK_FFT_Analyser::createAndAddNewFFT (const int& fftOrder, const int& numStr
     if (builtForOrder >= fftOrder && numStreamsToBuild == numStreams && overlap == overlapOrder)
         return;
 
+    ++revision;
     builtForOrder = fftOrder;
     numStreams = jmax (0, numStreamsToBuild);
     overlapOrder = overlap;
@@ -166,6 +168,8 @@ void QK_FFT_Analyser::enableBuiltInFallDownSmoothing (bool)
 
 void QK_FFT_Analyser::reset()
 {
+    ++revision;
+
     for (size_t s = 0; s < streamMagnitudes.size(); ++s)
     {
         streamMagnitudes[s].clear();
@@ -186,6 +190,8 @@ void QK_FFT_Analyser::setResolution (const FFT_Resolution& newResolution)
 
 void QK_FFT_Analyser::setSpeed (const float& newSpeed)
 {
+    // The fall divisor decides where a level comes to rest.
+    ++revision;
     speed = newSpeed;
     const auto x = std::log10 (99.0f * speed + 1.0f);
     fallDivisor = isPositiveAndBelow ((int) resolution, 14) ? (1.0f - 0.5f * x) * 140.0f + 13.0f : 100.0f;
@@ -211,11 +217,13 @@ void QK_FFT_Analyser::setZoom (float zoom)
 void QK_FFT_Analyser::setFreeze (bool shouldFreeze)
 {
     freeze.store (shouldFreeze);
+    ++revision;
 }
 
 void QK_FFT_Analyser::setFilterSpectralPlot (std::unique_ptr<FilterSpectralPlot> plot)
 {
     filterSpectralPlot = std::move (plot);
+    ++revision;
 
     // The table must have the size of the frames it is read with, not whatever the plot started with.
     if (filterSpectralPlot != nullptr && sampleRate > 0.0f)
@@ -232,6 +240,7 @@ void QK_FFT_Analyser::updatePathTransform()
     const auto sx = width / referenceWidth;
     const auto sy = height / referenceHeight;
 
+    ++revision;
     pathTransform = AffineTransform (sx, 0.0f, 0.0f, sy * shear, sy * z, sy * (maxDbOffset - shear * pivotX));
 }
 
@@ -257,7 +266,7 @@ float QK_FFT_Analyser::levelToY (int stream, int bin) const
     return (level - referenceMinDb) * (0.0f - referenceHeight) / (referenceMaxDb - referenceMinDb) + referenceHeight;
 }
 
-void QK_FFT_Analyser::takeFrame()
+bool QK_FFT_Analyser::takeFrame()
 {
     for (size_t s = 0; s < frameDestinations.size(); ++s)
         frameDestinations[s] = streamMagnitudes[s].getWritePointer (0);
@@ -275,9 +284,11 @@ void QK_FFT_Analyser::takeFrame()
 
             for (auto& buffer : streamMagnitudes)
                 buffer.clear();
+
+            return true;
         }
 
-        return;
+        return false;
     }
 
     if (2 * bins != fftSizeInUse)
@@ -285,20 +296,49 @@ void QK_FFT_Analyser::takeFrame()
 
     timesWithNoNewBuffer = 0;
     isSignal = true;
+    return true;
 }
 
 void QK_FFT_Analyser::vBlankCallback()
 {
     updateSampleRate ((float) processor.sampleRate.load());
 
-    // After the frame: a frame of a new size is drawn with that size's bin count, not the previous one's.
     takeFrame();
+    buildCurves();
+    customCallback();
+}
+
+bool QK_FFT_Analyser::refreshFrame()
+{
+    updateSampleRate ((float) processor.sampleRate.load());
+
+    const auto newMagnitudes = takeFrame();
+    const auto plotChanges = filterSpectralPlot != nullptr ? filterSpectralPlot->getChangeCount() : 0u;
+    const auto inputsChanged = !built || revision != builtRevision || plotChanges != builtPlotChanges;
+
+    // Levels that stood still on the same magnitudes and settings stand still again: the curves would come
+    // out as they are.
+    if (!newMagnitudes && !inputsChanged && !levelsMoved)
+        return false;
+
+    buildCurves();
+    customCallback();
+    return inputsChanged || levelsMoved;
+}
+
+void QK_FFT_Analyser::buildCurves()
+{
+    // After the frame: a frame of a new size is drawn with that size's bin count, not the previous one's.
     numBinsToDraw = jmin (fftSizeInUse / 2, numBufferBins);
+    levelsMoved = false;
 
     for (int s = 0; s < (int) streamMagnitudes.size(); ++s)
         buildPath (s);
 
-    customCallback();
+    ++curveBuilds;
+    built = true;
+    builtRevision = revision;
+    builtPlotChanges = filterSpectralPlot != nullptr ? filterSpectralPlot->getChangeCount() : 0u;
 }
 
 void QK_FFT_Analyser::buildPath (int s)
@@ -315,14 +355,23 @@ void QK_FFT_Analyser::buildPath (int s)
     if (numBins < 2)
         return;
 
+    // Every drawn point is a smoothed level: the curve changes only where one of them moves.
+    auto& levels = smoothedY[(size_t) s];
+    const auto smooth = [&] (float& y, int bin, float x)
+    {
+        const auto before = levels[(size_t) bin];
+        smoothing (y, s, bin, x);
+        levelsMoved = levelsMoved || levels[(size_t) bin] != before;
+    };
+
     auto y0 = levelToY (s, 0);
-    smoothing (y0, s, 0, firstPointX);
+    smooth (y0, 0, firstPointX);
     Point<float> p0 (firstPointX, y0);
     path.startNewSubPath (p0);
 
     const auto x1 = binToX (1);
     auto y1 = levelToY (s, 1);
-    smoothing (y1, s, 1, x1);
+    smooth (y1, 1, x1);
     Point<float> p1 (0.0f, y0);
     Point<float> p2 (x1, y1);
 
@@ -348,7 +397,7 @@ void QK_FFT_Analyser::buildPath (int s)
         }
 
         lastAccepted = true;
-        smoothing (yi, s, i, xi);
+        smooth (yi, i, xi);
         const Point<float> p3 (xi, yi);
 
         if (dx < 2.1f)
@@ -368,7 +417,7 @@ void QK_FFT_Analyser::buildPath (int s)
     else
     {
         path.lineTo (p2);
-        smoothing (skippedY, s, numBins - 1, skippedX);
+        smooth (skippedY, numBins - 1, skippedX);
         path.lineTo (skippedX + 1.0f, skippedY);
     }
 
@@ -396,13 +445,13 @@ void QK_FFT_Analyser::drawAnalyser (Graphics& g)
         if (fillColours[(size_t) i].getAlpha() > 0)
         {
             g.setColour (fillColours[(size_t) i]);
-            g.fillPath (paths[(size_t) i]);
+            QkFastSolidFill::fillPath (g, paths[(size_t) i]);
         }
 
         if (strokeColours[(size_t) i].getAlpha() > 0)
         {
             g.setColour (strokeColours[(size_t) i]);
-            g.strokePath (curves[(size_t) i], PathStrokeType (strokeThickness[(size_t) i], PathStrokeType::mitered, PathStrokeType::butt));
+            QkFastSolidFill::strokePath (g, curves[(size_t) i], PathStrokeType (strokeThickness[(size_t) i], PathStrokeType::mitered, PathStrokeType::butt));
         }
     }
 }

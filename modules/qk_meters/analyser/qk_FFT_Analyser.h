@@ -81,6 +81,21 @@ public:
         in view coordinates. Allocates nothing once the buffers are built. */
     void vBlankCallback();
 
+    /** The per-refresh update as the display runs it: the same as vBlankCallback, but a refresh that has
+        nothing new to draw rebuilds nothing. That is one without a new frame or silence from the engine,
+        without a change of any setting, size or per-bin gain since the last build, and after a build that
+        left every smoothed level where it was. Returns true when the curves may have changed, so the
+        picture must be repainted; a build whose levels all stayed put (a frozen or steady spectrum) does
+        not ask for one. */
+    bool refreshFrame();
+
+    /** Tells the display that its owner changed the magnitudes, the stream modes or other public members
+        the curves are built from: the next refreshFrame rebuilds them. */
+    void markChanged() noexcept { ++revision; }
+
+    /** Curve builds so far (one per refresh that rebuilt the curves), for tests and benchmarks. */
+    uint32 getNumCurveBuilds() const noexcept { return curveBuilds; }
+
     /** The level of bin b of stream s in reference-frame y, before smoothing. */
     float levelToY (int stream, int bin) const;
 
@@ -170,8 +185,18 @@ private:
     /** Bin width, normalisation and the per-bin response's table for an FFT size. */
     void applyFftSize (int fftSize);
 
-    void takeFrame();
+    /** Takes the engine's newest frame; true when the magnitudes changed (a new frame, or the silence
+        that clears them). */
+    bool takeFrame();
+    void buildCurves();
     void buildPath (int stream);
+
+    uint32 revision = 0;
+    uint32 builtRevision = 0;
+    uint32 builtPlotChanges = 0;
+    bool built = false;
+    bool levelsMoved = true;
+    uint32 curveBuilds = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QK_FFT_Analyser)
 };

@@ -125,7 +125,7 @@ void QK_FFT_GradientMask::paintFade (Graphics& g, int edge, const Fade& fade)
         if (!rows[i].isTransparent())
         {
             g.setColour (rows[i]);
-            g.fillRect (fade.band.getX(), fade.band.getY() + (int) i, fade.band.getWidth(), (int) (end - i));
+            QkFastSolidFill::fillRect (g, { fade.band.getX(), fade.band.getY() + (int) i, fade.band.getWidth(), (int) (end - i) });
         }
 
         i = end;
@@ -148,7 +148,7 @@ void QK_FFT_GradientMask::maskChartsEdgesWithGradient (Graphics& g, const Colour
         if (leftMargin > 0)
         {
             g.setColour (colour);
-            g.fillRect (0, 0, leftMargin, height);
+            QkFastSolidFill::fillRect (g, { 0, 0, leftMargin, height });
         }
 
         fade (0, leftMargin, 0, leftFade, height, colour, { leftMargin, 0 }, transparent, { leftMargin + leftFade, 0 });
@@ -159,7 +159,7 @@ void QK_FFT_GradientMask::maskChartsEdgesWithGradient (Graphics& g, const Colour
         if (topMargin > 0)
         {
             g.setColour (colour);
-            g.fillRect (0, 0, width, topMargin);
+            QkFastSolidFill::fillRect (g, { 0, 0, width, topMargin });
         }
 
         fade (1, 0, topMargin, width, topFade, colour, { 0, topMargin }, transparent, { 0, topMargin + topFade });
@@ -170,7 +170,7 @@ void QK_FFT_GradientMask::maskChartsEdgesWithGradient (Graphics& g, const Colour
         if (rightMargin > 0)
         {
             g.setColour (colour);
-            g.fillRect (width - rightMargin, 0, rightMargin, height);
+            QkFastSolidFill::fillRect (g, { width - rightMargin, 0, rightMargin, height });
         }
 
         const auto start = width - rightMargin - rightFade;
@@ -182,7 +182,7 @@ void QK_FFT_GradientMask::maskChartsEdgesWithGradient (Graphics& g, const Colour
         if (bottomMargin > 0)
         {
             g.setColour (colour);
-            g.fillRect (0, height - bottomMargin, width, bottomMargin);
+            QkFastSolidFill::fillRect (g, { 0, height - bottomMargin, width, bottomMargin });
         }
 
         const auto start = height - bottomMargin - bottomFade;
@@ -191,15 +191,45 @@ void QK_FFT_GradientMask::maskChartsEdgesWithGradient (Graphics& g, const Colour
 }
 
 //==============================================================================
+/** Tells the view when the visibility of any of its parents changes, and when it gets new parents. */
+class QK_FFT_AnalyserView::ParentVisibilityWatcher : public ComponentMovementWatcher
+{
+public:
+    explicit ParentVisibilityWatcher (QK_FFT_AnalyserView& viewToWatch)
+        : ComponentMovementWatcher (&viewToWatch), view (viewToWatch)
+    {
+    }
+
+    using ComponentMovementWatcher::componentMovedOrResized;
+    void componentMovedOrResized (bool, bool) override {}
+    void componentPeerChanged() override {}
+    void componentVisibilityChanged() override {}
+
+    void componentVisibilityChanged (Component&) override { view.updateRefreshAttachment(); }
+
+    void componentParentHierarchyChanged (Component& c) override
+    {
+        ComponentMovementWatcher::componentParentHierarchyChanged (c);
+        view.updateRefreshAttachment();
+    }
+
+private:
+    QK_FFT_AnalyserView& view;
+};
+
+//==============================================================================
 QK_FFT_AnalyserView::QK_FFT_AnalyserView (QK_FFT_Processor& engine, QK_FFT_Analyser* analyserToUse, QK_FFT_Ruler* rulerToUse)
     : processor (engine), analyser (analyserToUse != nullptr ? analyserToUse : new QK_FFT_Analyser (engine)), ruler (rulerToUse != nullptr ? rulerToUse : new QK_FFT_Ruler())
 {
     useProcessorVBlank (true);
     setOpaque (true);
+    parentWatcher = std::make_unique<ParentVisibilityWatcher> (*this);
 }
 
 QK_FFT_AnalyserView::~QK_FFT_AnalyserView()
 {
+    parentWatcher.reset();
+
     if (!vBlankAttachment.isEmpty())
         vBlankAttachment = VBlankAttachment();
 
@@ -210,19 +240,33 @@ void QK_FFT_AnalyserView::useProcessorVBlank (const bool&)
 {
     frameCallback = [this]
     {
-        analyser->vBlankCallback();
-        repaint();
+        // A refresh with nothing new leaves the picture as it is.
+        if (analyser->refreshFrame())
+        {
+            ++framesRepainted;
+            repaint();
+        }
     };
+}
+
+void QK_FFT_AnalyserView::updateRefreshAttachment()
+{
+    auto shown = true;
+
+    for (auto* c = static_cast<Component*> (this); c != nullptr && shown; c = c->getParentComponent())
+        shown = c->isVisible();
+
+    // Hidden, the view does no refresh work at all; shown again, it resumes with the levels it had.
+    if (shown && vBlankAttachment.isEmpty())
+        vBlankAttachment = VBlankAttachment (this, [this]
+                                             { frameCallback(); });
+    else if (!shown && !vBlankAttachment.isEmpty())
+        vBlankAttachment = VBlankAttachment();
 }
 
 void QK_FFT_AnalyserView::visibilityChanged()
 {
-    // Hidden, the view does no refresh work at all; shown again, it resumes with the levels it had.
-    if (isVisible() && vBlankAttachment.isEmpty())
-        vBlankAttachment = VBlankAttachment (this, [this]
-                                             { frameCallback(); });
-    else if (!isVisible() && !vBlankAttachment.isEmpty())
-        vBlankAttachment = VBlankAttachment();
+    updateRefreshAttachment();
 
     if (!isVisible())
         gradientMask.forgetPictures();
@@ -230,7 +274,15 @@ void QK_FFT_AnalyserView::visibilityChanged()
 
 void QK_FFT_AnalyserView::paint (Graphics& g)
 {
-    g.fillAll (backgroundColour);
+    ++paints;
+
+    if (!backgroundColour.isTransparent())
+    {
+        // As g.fillAll (backgroundColour).
+        const Graphics::ScopedSaveState saved (g);
+        g.setColour (backgroundColour);
+        QkFastSolidFill::fillRect (g, g.getClipBounds());
+    }
 
     const auto rulerPass = [&] (QK_FFT_Ruler::Options options)
     { ruler->drawRuller (g, options); };

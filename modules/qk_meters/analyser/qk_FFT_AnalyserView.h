@@ -61,8 +61,9 @@ private:
 };
 
 //==============================================================================
-/** The component that shows the spectrum analyser: while it is visible it takes the engine's newest
-    spectra at every display refresh, rebuilds the curves and repaints. It draws background, ruler grid and
+/** The component that shows the spectrum analyser: while it and every parent are visible it takes the
+    engine's newest spectra at every display refresh, rebuilds the curves and repaints, as far as anything
+    changed (see QK_FFT_Analyser::refreshFrame): still curves cost no rebuild and no repaint. It draws background, ruler grid and
     labels, curves and edge mask in one of the orders drawMode selects:
 
     0 analyser; 1 ruler (lines and labels), analyser; 2 ruler lines, analyser, mask, ruler labels;
@@ -83,6 +84,10 @@ public:
     /** Runs the frame callback once, as a display refresh does: for a view that is not on screen. */
     void runFrameUpdate() { frameCallback(); }
 
+    /** Display refreshes that asked for a repaint, and paints, so far: for tests and benchmarks. */
+    uint32 getNumFramesRepainted() const noexcept { return framesRepainted; }
+    uint32 getNumPaints() const noexcept { return paints; }
+
     void visibilityChanged() override;
     void paint (Graphics& g) override;
     void resized() override;
@@ -91,7 +96,7 @@ public:
     QK_FFT_Ruler& getRuler() noexcept { return *ruler; }
     QK_FFT_Processor& getProcessor() noexcept { return processor; }
 
-    /** True while the view is attached to the display refresh. */
+    /** True while the view is attached to the display refresh: while it and all its parents are visible. */
     bool isAttachedToDisplayRefresh() noexcept { return !vBlankAttachment.isEmpty(); }
 
     QK_FFT_GradientMask gradientMask;
@@ -99,11 +104,20 @@ public:
     int drawMode = 2;
 
 private:
+    class ParentVisibilityWatcher;
+
+    /** Attaches to the display refresh while the view and all its parents are visible, else detaches: a
+        refresh attachment fires for a component on a window whatever its parents' visibility. */
+    void updateRefreshAttachment();
+
     VBlankAttachment vBlankAttachment;
     QK_FFT_Processor& processor;
     std::unique_ptr<QK_FFT_Analyser> analyser;
     std::unique_ptr<QK_FFT_Ruler> ruler;
     std::function<void()> frameCallback;
+    std::unique_ptr<ParentVisibilityWatcher> parentWatcher;
+    uint32 framesRepainted = 0;
+    uint32 paints = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QK_FFT_AnalyserView)
 };

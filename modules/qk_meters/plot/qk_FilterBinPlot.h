@@ -19,6 +19,17 @@ public:
 
     /** The gain of a bin in dB; 0 for a bin the provider has no value for. */
     virtual double getGainForBin (int bin) const = 0;
+
+    /** Counts the changes of what getGainForBin answers: a display that drew with the same count draws
+        the same gains. */
+    uint32 getChangeCount() const noexcept { return changeCount; }
+
+protected:
+    /** To be called by a provider whenever any bin's gain may have changed. */
+    void gainsChanged() noexcept { ++changeCount; }
+
+private:
+    uint32 changeCount = 0;
 };
 
 } // namespace juce
