@@ -83,7 +83,7 @@ protected:
 
             for (int wait = 0; wait < 20; ++wait)
             {
-                if (engine.currentProcessor.load()->newData.load())
+                if (engine.hasNewFrame())
                     return true;
 
                 juce::Thread::sleep (1);
