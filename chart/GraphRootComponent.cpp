@@ -27,14 +27,24 @@ void ChannelSwitchGraphNode::addNode (std::unique_ptr<GraphNode> node)
 void ChannelSwitchGraphNode::updateListenersImplementation (bool add)
 {
     if (add)
+    {
         params->addNonAutomatableParamListener (this, SELECTED_CHANNEL, juce::QkParamsManager::sendInitialValue);
+        params->addNonAutomatableParamListener (this, PROCESSOR_BUS_COUNT);
+    }
     else
+    {
         params->removeNonAutomatableParamListener (this, SELECTED_CHANNEL);
+        params->removeNonAutomatableParamListener (this, PROCESSOR_BUS_COUNT);
+    }
 }
 
 void ChannelSwitchGraphNode::nonAutomatableParamValueChanged (int id, juce::var value)
 {
-    if (id != SELECTED_CHANNEL)
+    // The channel on view depends on the bus count too (a one-channel instance shows its only channel,
+    // whatever is selected): a new count shows the selection again under the new rule.
+    if (id == PROCESSOR_BUS_COUNT)
+        value = params->getNonAutomatableParamValue (SELECTED_CHANNEL);
+    else if (id != SELECTED_CHANNEL)
         return;
 
     const auto selected = XZVE_GraphPartNode::shownChannel (*params, value);

@@ -396,6 +396,10 @@ void MenuBar::nonAutomatableParamValueChanged (int id, juce::var v)
                 params.removeNonAutomatableParamListener (this, SELECTED_CHANNEL);
                 params.removeNonAutomatableParamListener (this, DOUBLE_WINDOW);
                 params.addNonAutomatableParamListener (this, CONNECTED_DEV_CHANNEL, juce::QkParamsManager::sendInitialValue);
+
+                // Unbound, "L" and "R" show no channel, whatever the stereo view had lit.
+                if (!static_cast<bool> (value (IS_CONNECTED)))
+                    showNoBoundChannel();
             }
 
             prepareStereoComponents (isStereo);

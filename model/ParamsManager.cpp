@@ -459,7 +459,8 @@ void ZVEqParamsManager::setParamValue (AutomatableParamListener* source, int id,
         && std::nearbyint (getParamValue (id)) == 0.0f
         && std::nearbyint (value) == 1.0f
         && dynamic_cast<juce::QkDawParameter*> (source) == nullptr
-        && !restoringState.load())
+        && !restoringState.load()
+        && channelsMayMirror())
     {
         // Made while CHANNEL LINKED still holds its old value, so the linkers do not mirror the copies.
         copySelectedChannel();
@@ -554,6 +555,7 @@ void ZVEqParamsManager::setNonAutomatableParamValue (NonAutomatableParamListener
     }
     else if (id == PROCESSOR_BUS_COUNT && !value.equals (getNonAutomatableParamValue (id)))
     {
+        oneChannelLayout.store ((int) value == 1, std::memory_order_relaxed);
         renameHostParameters ((int) value == 1);
         getProcessor().updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
 

@@ -105,6 +105,10 @@ public:
         the id is always recalled. */
     static int recallFlagForId (int id) noexcept;
 
+    /** A one-channel instance has no second channel to mirror onto: its CH2 ids are not processed, not sent
+        to a unit and nameless in the host, so linking copies nothing there whatever CHANNEL LINKED holds. */
+    bool channelsMayMirror() const noexcept override { return !oneChannelLayout.load (std::memory_order_relaxed); }
+
     int getNumStereoLinkers() const noexcept { return stereoLinkers.size(); }
     juce::QkStereoParameterLinker* getStereoLinker (int index) const noexcept { return stereoLinkers[index]; }
 
@@ -113,6 +117,8 @@ public:
     std::atomic<bool> restoringState{ false };
 
 private:
+    std::atomic<bool> oneChannelLayout{ false };
+
     juce::QkDawParameter* createHostParameter (int id);
 
     /** Mono names for a one-channel processor, the per-channel names otherwise. */

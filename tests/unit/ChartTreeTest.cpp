@@ -989,6 +989,27 @@ TEST_F (ChartTest, AMonoInstanceFollowsItsChannelWhicheverChannelTheUnitSelects)
     manager.setNonAutomatableParamValue (nullptr, PROCESSOR_BUS_COUNT, 2);
 }
 
+// The bus count changing under an open chart: with channel 2 selected, a stereo chart shows channel 2; turned
+// into one channel it shows and follows its only channel, and back in stereo channel 2 again.
+TEST_F (ChartTest, TheChannelOnViewFollowsABusCountChangeUnderAnOpenChart)
+{
+    build();
+    manager.setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, 1);
+    manager.setNonAutomatableParamValue (nullptr, MOUSE_OVER_EDITOR, true);
+    ASSERT_EQ (shown().channel, 1);
+
+    manager.setNonAutomatableParamValue (nullptr, PROCESSOR_BUS_COUNT, 1);
+    ASSERT_EQ (shown().channel, 0);
+    const auto curve = shown().getCurveValues();
+    manager.setParamValue (nullptr, LO_BOOST_CH1, 6.0f);
+    EXPECT_NE (shown().getCurveValues(), curve);
+    EXPECT_EQ (handle (LO_BOOST_LEFT).gain, 6.0f);
+    EXPECT_TRUE (handle (LO_BOOST_LEFT).shown);
+
+    manager.setNonAutomatableParamValue (nullptr, PROCESSOR_BUS_COUNT, 2);
+    EXPECT_EQ (shown().channel, 1);
+}
+
 //==============================================================================
 TEST_F (ChartTest, FadesReachTheirTargets250MsAfterTheLastTrigger)
 {

@@ -45,6 +45,29 @@ TEST_F (LinkerFixture, FourteenPairsLinkedByDefault)
         EXPECT_TRUE (manager.getStereoLinker (i)->isLinked());
 }
 
+// A one-channel instance has no second channel: its CH2 ids are nameless in the host and never processed, so
+// a linked pair copies nothing onto them (and switching the link on copies no channel); back in two channels
+// the link works again.
+TEST_F (LinkerFixture, AOneChannelLayoutMirrorsNothingWhateverTheLinkHolds)
+{
+    ASSERT_EQ ((float) manager.getParamValue (CHANNEL_LINKED), 1.0f);
+    manager.setNonAutomatableParamValue (nullptr, PROCESSOR_BUS_COUNT, 1);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
+
+    ParamRecorder recorder (manager, { HI_BOOST_CH2, LO_BOOST_CH2 });
+    knob.turn (HI_BOOST_CH1, 4.5f);
+    knob.turn (CHANNEL_LINKED, 0.0f);
+    knob.turn (LO_BOOST_CH1, 3.0f);
+    knob.turn (CHANNEL_LINKED, 1.0f);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
+    EXPECT_TRUE (recorder.events.empty()) << recorder.events.size() << " changes reached the second channel";
+
+    manager.setNonAutomatableParamValue (nullptr, PROCESSOR_BUS_COUNT, 2);
+    knob.turn (HI_BOOST_CH1, 6.0f);
+    ASSERT_TRUE (qktest::deliverPostedMessages());
+    EXPECT_EQ (manager.getParamValue (HI_BOOST_CH2), 6.0f);
+}
+
 TEST_F (LinkerFixture, AKnobGestureIsMirroredInsideAGestureOfThePartner)
 {
     ParamRecorder recorder (manager, { HI_BOOST_CH2 });

@@ -110,6 +110,10 @@ public:
         scheduled for the message thread (recalls, hand-overs, restores) is dropped. */
     virtual void cancelPendingMessageThreadWork() {}
 
+    /** Whether a stereo linker may copy one channel's changes onto the other: a model whose second channel
+        is not processed (a one-channel layout) says no, whatever its link parameter holds. */
+    virtual bool channelsMayMirror() const noexcept { return true; }
+
     enum ListenerInitState
     {
         sendInitialValue = 0,

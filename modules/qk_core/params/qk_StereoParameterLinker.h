@@ -29,7 +29,7 @@ public:
     void paramValueChanged (AutomatableParamListener* source, int id, float value) override;
     void paramGestureChanged (AutomatableParamListener* source, int id, bool starting) override;
 
-    bool isLinked() const noexcept { return linked.load (std::memory_order_relaxed); }
+    bool isLinked() const noexcept { return linked.load (std::memory_order_relaxed) && manager.channelsMayMirror(); }
     int getFirstId() const noexcept { return firstId; }
     int getSecondId() const noexcept { return secondId; }
 
