@@ -29,7 +29,7 @@ void ChannelSwitchGraphNode::updateListenersImplementation (bool add)
     if (add)
     {
         params->addNonAutomatableParamListener (this, SELECTED_CHANNEL, juce::QkParamsManager::sendInitialValue);
-        params->addNonAutomatableParamListener (this, PROCESSOR_BUS_COUNT);
+        params->addNonAutomatableParamListener (this, PROCESSOR_BUS_COUNT, juce::QkParamsManager::noInitialValue);
     }
     else
     {
