@@ -12,6 +12,7 @@ ChannelSwitchGraphNode::ChannelSwitchGraphNode (ZVEqParamsManager& p)
 ChannelSwitchGraphNode::~ChannelSwitchGraphNode()
 {
     params->removeNonAutomatableParamListener (this, SELECTED_CHANNEL);
+    params->removeNonAutomatableParamListener (this, PROCESSOR_BUS_COUNT);
     channelNodes.clear();
 }
 

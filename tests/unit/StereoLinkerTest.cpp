@@ -51,8 +51,8 @@ TEST_F (LinkerFixture, FourteenPairsLinkedByDefault)
 TEST_F (LinkerFixture, AOneChannelLayoutMirrorsNothingWhateverTheLinkHolds)
 {
     ASSERT_EQ ((float) manager.getParamValue (CHANNEL_LINKED), 1.0f);
+    ASSERT_TRUE (qktest::deliverPostedMessages()); // the processor's own layout arrives first
     manager.setNonAutomatableParamValue (nullptr, PROCESSOR_BUS_COUNT, 1);
-    ASSERT_TRUE (qktest::deliverPostedMessages());
 
     ParamRecorder recorder (manager, { HI_BOOST_CH2, LO_BOOST_CH2 });
     knob.turn (HI_BOOST_CH1, 4.5f);
