@@ -37,6 +37,7 @@ protected:
     void openOnScreen()
     {
         qktest::ignoreXErrors();
+        refreshCounter = {}; // attached to the editor about to go
         editor.reset (static_cast<ZVEqAudioProcessorEditor*> (processor.createEditor()));
         editor->setVisible (true);
         editor->addToDesktop (0);
