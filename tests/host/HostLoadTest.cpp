@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "support/WaitUntil.h"
+
 namespace
 {
 void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
@@ -12,23 +14,8 @@ void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (
     on a quiet machine); when it gives up, the result names what was awaited. */
 ::testing::AssertionResult pumpUntil (const std::function<bool()>& condition, const char* awaited, int timeoutMs = 20000)
 {
-    const auto start = juce::Time::getMillisecondCounter();
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) timeoutMs)
-        {
-            if (condition())
-                break;
-
-            return ::testing::AssertionFailure() << "gave up after " << (juce::Time::getMillisecondCounter() - start)
-                                                 << " ms waiting for " << awaited;
-        }
-
-        pump (5);
-    }
-
-    return ::testing::AssertionSuccess();
+    return qktest::waitUntil (condition, awaited, timeoutMs, []
+                              { pump (5); });
 }
 
 /** Loads the built bundle as a host does. */

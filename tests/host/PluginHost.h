@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/WaitUntil.h"
+
 #include <dlfcn.h>
 
 #include <functional>
@@ -75,23 +77,8 @@ public:
         awaited. */
     ::testing::AssertionResult runUntil (const std::function<bool()>& condition, const std::string& awaited, int timeoutMs = 20000)
     {
-        const auto start = juce::Time::getMillisecondCounter();
-
-        while (!condition())
-        {
-            if (juce::Time::getMillisecondCounter() - start > (juce::uint32) timeoutMs)
-            {
-                if (condition())
-                    break;
-
-                return ::testing::AssertionFailure() << "gave up after " << (juce::Time::getMillisecondCounter() - start)
-                                                     << " ms waiting for " << awaited;
-            }
-
-            run (5);
-        }
-
-        return ::testing::AssertionSuccess();
+        return qktest::waitUntil (condition, awaited, timeoutMs, [this]
+                                  { run (5); });
     }
 
     /** A host automation write: the value goes to the plug-in with the next blocks. */

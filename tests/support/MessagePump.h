@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "WaitUntil.h"
+
 #include <functional>
 #include <string>
 
@@ -38,23 +40,8 @@ inline void pumpMessages (int milliseconds = 30)
     names what was awaited and how long the wait lasted. */
 inline ::testing::AssertionResult pumpUntil (const std::function<bool()>& condition, const std::string& awaited, int timeoutMs = waitLimitMs)
 {
-    const auto start = juce::Time::getMillisecondCounter();
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) timeoutMs)
-        {
-            if (condition())
-                break;
-
-            return ::testing::AssertionFailure() << "gave up after " << (juce::Time::getMillisecondCounter() - start)
-                                                 << " ms waiting for " << awaited;
-        }
-
-        pumpMessages (5);
-    }
-
-    return ::testing::AssertionSuccess();
+    return waitUntil (condition, awaited, timeoutMs, []
+                      { pumpMessages (5); });
 }
 
 /** As above, for a condition that the assertion around the call already spells out. */
