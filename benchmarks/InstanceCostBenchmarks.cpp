@@ -94,22 +94,27 @@ double cpuSeconds (clockid_t clock)
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 
-/** Context switches (voluntary and forced) of every thread of this process, summed by thread name: how
-    often each kind of thread woke up. */
-std::map<std::string, long> wakeUpsByThreadName()
+/** What each kind of thread of this process has done so far, summed by thread name: how often it woke up
+    (context switches, voluntary and forced) and how long it ran (nanoseconds, from the scheduler). */
+struct ThreadActivity
 {
-    std::map<std::string, long> result;
+    long wakeUps = 0;
+    double cpuNanoseconds = 0.0;
+};
+
+std::map<std::string, ThreadActivity> activityByThreadName()
+{
+    std::map<std::string, ThreadActivity> result;
 
     for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
     {
-        const auto name = task.getChildFile ("comm").loadFileAsString().trim().toStdString();
-        long switches = 0;
+        auto& activity = result[task.getChildFile ("comm").loadFileAsString().trim().toStdString()];
 
         for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
             if (line.startsWith ("voluntary_ctxt_switches") || line.startsWith ("nonvoluntary_ctxt_switches"))
-                switches += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+                activity.wakeUps += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
 
-        result[name] += switches;
+        activity.cpuNanoseconds += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
     }
 
     return result;
@@ -140,7 +145,7 @@ void runMessageLoopFor (int milliseconds)
     the message loop runs for 10 s. Argument 0: no instance, the same process otherwise. Argument 1: an
     audio thread calls processBlock with silence for every instance at the pace of real time, as hosts do
     with the transport stopped; its own CPU time is left out. Counters: the CPU share of one core of all
-    other threads, and wake-ups per second of each kind of thread. */
+    other threads, and for each kind of thread its wake-ups per second and its CPU share of one core. */
 void BM_IdleInstances (benchmark::State& state)
 {
     const auto numInstances = (int) state.range (0);
@@ -185,11 +190,11 @@ void BM_IdleInstances (benchmark::State& state)
     runMessageLoopFor (1500);
 
     double cpuShare = 0.0;
-    std::map<std::string, double> wakeRates;
+    std::map<std::string, double> threadCounters;
 
     for (auto _ : state)
     {
-        const auto wakesBefore = wakeUpsByThreadName();
+        const auto before = activityByThreadName();
         const auto audioBefore = audioCpu.load();
         const auto cpuBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
         const auto wallBefore = std::chrono::steady_clock::now();
@@ -200,13 +205,16 @@ void BM_IdleInstances (benchmark::State& state)
         const auto cpu = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - cpuBefore - (audioCpu.load() - audioBefore);
         cpuShare = 100.0 * cpu / wall;
 
-        for (const auto& [name, count] : wakeUpsByThreadName())
+        for (const auto& [name, activity] : activityByThreadName())
         {
-            const auto it = wakesBefore.find (name);
-            const auto delta = count - (it != wakesBefore.end() ? it->second : 0);
+            const auto it = before.find (name);
+            const auto earlier = it != before.end() ? it->second : ThreadActivity{};
 
-            if (delta > 0)
-                wakeRates["wakes/s " + name] = (double) delta / wall;
+            if (activity.wakeUps > earlier.wakeUps)
+                threadCounters["wakes/s " + name] = (double) (activity.wakeUps - earlier.wakeUps) / wall;
+
+            if (activity.cpuNanoseconds > earlier.cpuNanoseconds && name != "audio")
+                threadCounters["cpu_pct " + name] = 1.0e-7 * (activity.cpuNanoseconds - earlier.cpuNanoseconds) / wall;
         }
     }
 
@@ -219,8 +227,8 @@ void BM_IdleInstances (benchmark::State& state)
 
     state.counters["cpu_pct_of_core"] = cpuShare;
 
-    for (const auto& [name, rate] : wakeRates)
-        state.counters[name] = rate;
+    for (const auto& [name, value] : threadCounters)
+        state.counters[name] = value;
 }
 BENCHMARK (BM_IdleInstances)->Args ({ 0, 0 })->Args ({ 64, 0 })->Args ({ 0, 1 })->Args ({ 64, 1 })->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 

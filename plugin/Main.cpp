@@ -29,7 +29,7 @@ ZVEqPluginInstance::ZVEqPluginInstance()
 
     ZVEqPluginInstance::numChannelsChanged();
 
-    startTimer (connectionTimerIntervalMs);
+    restartConnectionTimer();
 
     installFactoryPresets();
 }
@@ -168,19 +168,60 @@ void ZVEqPluginInstance::postDeviceSelectorRequest()
     addCommand (new juce::QkCommand (Ids::qkZVEq::showDeviceSelector));
 }
 
+namespace
+{
+// Every instance of the process ticks on one clock with a tick each second: a restarted connection timer
+// runs until the first tick of that clock at least a second away. Timers restarted in one pass of JUCE's
+// timer thread keep equal countdowns from then on, so instances searching for a unit, once they have
+// ticked together, wake the message thread once a second in all instead of once each.
+int msUntilSharedConnectionTick (int intervalMs)
+{
+    static juce::SpinLock lock;
+    static double firstTickMs = -1.0, lastAskedMs = -1.0;
+    static int lastAnswer = 0;
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (firstTickMs < 0.0)
+        firstTickMs = now;
+
+    // Restarts made within one pass get one countdown, even across a millisecond boundary.
+    if (now - lastAskedMs < 0.5)
+    {
+        lastAskedMs = now;
+        return lastAnswer;
+    }
+
+    const auto ticksAhead = std::ceil ((now + intervalMs - 0.5 - firstTickMs) / intervalMs);
+    lastAskedMs = now;
+    lastAnswer = juce::jmax (intervalMs, (int) std::lround (firstTickMs + ticksAhead * intervalMs - now));
+    return lastAnswer;
+}
+} // namespace
+
+void ZVEqPluginInstance::restartConnectionTimer()
+{
+    startTimer (msUntilSharedConnectionTick (connectionTimerIntervalMs));
+}
+
 void ZVEqPluginInstance::timerCallback()
 {
     auto& m = *paramsManager;
 
     if (m.getNonAutomatableParamValue (SHOULD_BE_CONNECTED) == juce::var (false))
+    {
+        // Nothing to do, but the ticks go on once a second, on the shared clock.
+        restartConnectionTimer();
         return;
+    }
 
     stopTimer();
     const int busCount = (int) m.getNonAutomatableParamValue (PROCESSOR_BUS_COUNT);
 
     if (m.getNonAutomatableParamValue (IS_CONNECTED) != juce::var (false) || hidManager == nullptr)
     {
-        startTimer (connectionTimerIntervalMs);
+        restartConnectionTimer();
         return;
     }
 
@@ -211,7 +252,7 @@ void ZVEqPluginInstance::timerCallback()
         if (serial == 0 && hidManager->freeChannelCount() > 0)
             postDeviceSelectorRequest();
 
-        startTimer (connectionTimerIntervalMs);
+        restartConnectionTimer();
     }
     else if (busCount == 2)
     {
@@ -235,7 +276,7 @@ void ZVEqPluginInstance::timerCallback()
         if (serial == 0 && hidManager->freeUnitCount() > 0)
             postDeviceSelectorRequest();
 
-        startTimer (connectionTimerIntervalMs);
+        restartConnectionTimer();
     }
 }
 
@@ -247,7 +288,7 @@ bool ZVEqPluginInstance::canBindNow()
     if (hidManager->hasIdentifiedUnit())
         return true;
 
-    startTimer (connectionTimerIntervalMs);
+    restartConnectionTimer();
     return false;
 }
 
@@ -267,7 +308,7 @@ void ZVEqPluginInstance::connectToUnit (juce::int64 serialNumber, int channel)
     if (hidBridgeStereo != nullptr || hidBridgeChannel != nullptr)
     {
         releaseBridges();
-        startTimer (connectionTimerIntervalMs);
+        restartConnectionTimer();
     }
 
     timerCallback();
@@ -277,7 +318,7 @@ void ZVEqPluginInstance::disconnectFromUnit()
 {
     paramsManager->setNonAutomatableParamValue (nullptr, SHOULD_BE_CONNECTED, false);
     releaseBridges();
-    startTimer (connectionTimerIntervalMs);
+    restartConnectionTimer();
 }
 
 void ZVEqPluginInstance::connectionLost()
@@ -286,13 +327,13 @@ void ZVEqPluginInstance::connectionLost()
         return;
 
     isConnectedBarrier.setValue (false);
-    startTimer (connectionTimerIntervalMs);
+    restartConnectionTimer();
 }
 
 void ZVEqPluginInstance::hardwareLayoutChanged()
 {
     releaseBridges();
-    startTimer (connectionTimerIntervalMs);
+    restartConnectionTimer();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -166,5 +166,9 @@ private:
 
     static constexpr int connectionTimerIntervalMs = 1000;
 
+    /** Starts (or restarts) the connection timer: its next tick comes one to two seconds from now, on a clock
+        that every instance of the process shares. Any thread. */
+    void restartConnectionTimer();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZVEqPluginInstance)
 };

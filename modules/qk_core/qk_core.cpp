@@ -1,5 +1,8 @@
 #include "qk_core.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 // Only this file sees the VST3 interfaces.
 #include "processor/qk_Vst3ProcessGuard.h"
 

@@ -312,13 +312,15 @@ public:
     void runSlice (int timeoutMs) override
     {
         auto now = hidMonotonicMs();
-        auto wakeAt = now + timeoutMs;
+        auto wakeAt = timeoutMs < 0 ? std::numeric_limits<int64>::max() : now + timeoutMs;
 
         for (auto& d : known)
             if (d.context != nullptr)
                 wakeAt = jmin (wakeAt, d.unit->getNextReportTime());
 
-        if (wakeAt > now)
+        if (wakeAt == std::numeric_limits<int64>::max())
+            wakeEvent.wait (-1);
+        else if (wakeAt > now)
             wakeEvent.wait ((int) (wakeAt - now));
 
         if (!started)

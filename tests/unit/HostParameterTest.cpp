@@ -2,6 +2,7 @@
 
 #include "plugin/Main.h"
 #include "support/DebugOutputCapture.h"
+#include "support/MessagePump.h"
 
 #include <atomic>
 #include <cmath>
@@ -299,4 +300,34 @@ TEST_F (HostParameterThreads, ARestoreShownOnAHostThreadIsNotOvertakenByAReport)
     messageThread.join();
     p.removeListener (&host);
     EXPECT_EQ (host.toldAfterTheRestore.load(), 0);
+}
+
+TEST_F (HostParameterThreads, AWriteFromAHostThreadWakesTheSleepingDispatcherWhenItComes)
+{
+    // The dispatcher sleeps between bursts of writes and polls every 10 ms during one. Writes land at random
+    // moments around the poll that finds nothing and sends it back to sleep: each must reach the model
+    // without another write or the message loop's own traffic to carry it.
+    SourceRecorder recorder;
+    model.addParamListener (&recorder, LO_BOOST_CH1, Manager::noInitialValue);
+    juce::Random random (11);
+
+    for (int round = 0; round < 150; ++round)
+    {
+        const auto value = round % 2 == 0 ? 2.0f : 7.0f;
+        const auto pauseUs = random.nextInt (14000);
+
+        std::thread hostThread ([&]
+                                {
+                                    std::this_thread::sleep_for (std::chrono::microseconds (pauseUs));
+                                    adapter (LO_BOOST_CH1).setValue (adapter (LO_BOOST_CH1).normalisedFromReal (value)); });
+
+        const auto arrived = qktest::pumpUntil ([&]
+                                                { return recorder.values.size() == (size_t) round + 1; },
+                                                "the host's write of round " + std::to_string (round));
+        hostThread.join();
+        ASSERT_TRUE (arrived) << "a write " << pauseUs << " us after the last one's dispatch stayed behind";
+        EXPECT_EQ (recorder.values.back(), value);
+    }
+
+    model.removeParamListener (&recorder, LO_BOOST_CH1);
 }

@@ -67,11 +67,12 @@ public:
     /** Sends one output report (report id 0). The result is not reported. */
     virtual void sendOutputReport (DeviceId device, const uint8* data, int length) = 0;
 
-    /** Waits for platform events for at most timeoutMs and handles those that arrived. */
+    /** Waits for platform events for at most timeoutMs (a negative one: until an event or a wake()) and
+        handles those that arrived. */
     virtual void runSlice (int timeoutMs) = 0;
 
     /** Any thread: makes a waiting runSlice() return soon. */
-    virtual void wake() {}
+    virtual void wake() = 0;
 
     /** The product's backend on this platform. */
     static std::unique_ptr<HidBackend> createPlatformBackend();

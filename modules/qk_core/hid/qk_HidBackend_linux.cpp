@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace juce
@@ -112,7 +113,13 @@ namespace
     class HidrawBackend final : public HidBackend
     {
     public:
-        ~HidrawBackend() override { stop(); }
+        ~HidrawBackend() override
+        {
+            stop();
+
+            if (wakeFd >= 0)
+                ::close (wakeFd);
+        }
 
         bool start (uint16 vendor, uint16 product, Client& c) override
         {
@@ -179,6 +186,15 @@ namespace
 
         bool isAttached (DeviceId id) override { return find (id) != nullptr; }
 
+        void wake() override
+        {
+            if (wakeFd < 0)
+                return;
+
+            const uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
+        }
+
         OpenResult openDevice (DeviceId id) override
         {
             auto* d = find (id);
@@ -241,6 +257,11 @@ namespace
             std::array<DeviceId, maxPolled> ids{};
             nfds_t count = 0;
 
+            if (wakeFd >= 0)
+                fds[count++] = { wakeFd, POLLIN, 0 };
+
+            const auto monitorIndex = count;
+
             if (monitor != nullptr)
                 fds[count++] = { udev_monitor_get_fd (monitor), POLLIN, 0 };
 
@@ -257,16 +278,22 @@ namespace
 
             if (count == 0)
             {
-                Thread::sleep (timeoutMs);
+                Thread::sleep (jmax (0, timeoutMs));
                 return;
             }
 
             if (::poll (fds.data(), count, timeoutMs) <= 0)
                 return;
 
+            if (wakeFd >= 0 && (fds[0].revents & POLLIN) != 0)
+            {
+                uint64_t wakes = 0;
+                [[maybe_unused]] const auto drained = ::read (wakeFd, &wakes, sizeof (wakes));
+            }
+
             // An overflowed monitor socket reports an error without data until it is read: read it either way,
             // or every poll would return at once.
-            if (monitor != nullptr && (fds[0].revents & (POLLIN | POLLERR)) != 0)
+            if (monitor != nullptr && (fds[monitorIndex].revents & (POLLIN | POLLERR)) != 0)
                 receiveMonitorEvent();
 
             for (auto i = firstDevice; i < count; ++i)
@@ -312,6 +339,10 @@ namespace
         };
 
         static constexpr nfds_t maxPolled = 32;
+
+        // Written by wake() from any thread; made with the backend and closed with it, so a late wake never
+        // writes to a descriptor that was closed and handed out again.
+        const int wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
 
         Device* find (DeviceId id)
         {

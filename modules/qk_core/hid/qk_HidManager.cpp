@@ -87,12 +87,20 @@ void HidManager::run()
             lastPass = hidMonotonicMs();
         }
 
-        backend.runSlice (sliceMs);
+        backend.runSlice (isIdle() ? waitUntilWoken : sliceMs);
     }
 
     closeAllDevices();
     backend.stop();
     io->running = false;
+}
+
+bool HidManager::isIdle() const
+{
+    // With no unit attached nothing can be asked of the loop: it sleeps until the platform reports an
+    // arrival, or stopHidThread() wakes it.
+    const ScopedLock sl (lock);
+    return devices.isEmpty();
 }
 
 void HidManager::servicePass (int64 now)

@@ -132,8 +132,10 @@ public:
     /** Waits for the HID thread to leave its loop (it closes every device on the way). Never kills it. */
     void stopHidThread();
 
-    /** The length of a slice of the HID loop. */
+    /** The length of a slice of the HID loop while a unit is attached. */
     static constexpr int sliceMs = 10;
+    /** The slice length that waits for a platform event or a wake() however long it takes. */
+    static constexpr int waitUntilWoken = -1;
     /** Delay between attempts to open a device that the user may not open. */
     static constexpr int accessRetryMs = 1000;
     /** Delay of the device-list notice after the last arrival or removal. */
@@ -152,6 +154,7 @@ private:
         Returns the reply's length, or -1 for none. */
     int collectReply (HidDevice& device, const uint8* report, int length);
 
+    bool isIdle() const;
     void servicePass (int64 now);
     void openDevice (HidDevice& device, int64 now);
     void closeDevice (HidDevice& device);

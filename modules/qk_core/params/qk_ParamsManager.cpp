@@ -1,6 +1,37 @@
 namespace juce
 {
 
+void QkHostWorkWake::notify() noexcept
+{
+    if (!armed.load() || !armed.exchange (false))
+        return;
+
+    ++writesUnderWay;
+
+    if (const auto fd = descriptor.load(); fd >= 0)
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write (fd, &one, sizeof (one));
+    }
+
+    --writesUnderWay;
+}
+
+void QkHostWorkWake::attach (int eventDescriptor) noexcept
+{
+    descriptor.store (eventDescriptor);
+}
+
+void QkHostWorkWake::detach() noexcept
+{
+    armed.store (false);
+    descriptor.store (-1);
+
+    // A note that read the descriptor before this finishes its write (one system call) first.
+    while (writesUnderWay.load() != 0)
+        Thread::yield();
+}
+
 namespace
 {
     /** Calls `call` for every listener of the record in list order, by index and re-reading the length, so

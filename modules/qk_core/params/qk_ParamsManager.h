@@ -5,6 +5,34 @@ namespace juce
 
 class QkPluginInstance;
 
+/** Wakes the message thread's host-write dispatcher (one per process, while any instance lives). The
+    dispatcher arms the wake when it has nothing left to do and sleeps; the first note after that makes one
+    non-blocking write to an event descriptor that the message loop watches. A note made while the dispatcher
+    is awake costs an atomic load. Safe on any thread, the audio thread included: no lock, no allocation. */
+class QkHostWorkWake
+{
+public:
+    /** Any thread. */
+    static void notify() noexcept;
+
+    /** Message thread, by the dispatcher: the descriptor to write to, or -1 to stop writing. Detaching
+        waits for a write under way, so the descriptor may be closed afterwards. */
+    static void attach (int eventDescriptor) noexcept;
+    static void detach() noexcept;
+
+    /** The dispatcher goes to sleep: the next note writes. It must look for work noted before this once
+        more afterwards (disarm() tells whether it still owns the wake-up). */
+    static void arm() noexcept { armed.store (true); }
+
+    /** True when the wake was armed and is now taken by the caller (no note took it first). */
+    static bool disarm() noexcept { return armed.exchange (false); }
+
+private:
+    static inline std::atomic<int> descriptor{ -1 };
+    static inline std::atomic<bool> armed{ false };
+    static inline std::atomic<int> writesUnderWay{ 0 };
+};
+
 /** The parameter store and listener registry.
 
     Two tables: automatable parameters (a float in real units and a gesture depth per id, the values the host
@@ -96,9 +124,17 @@ public:
         the hand-over lands after it. */
     virtual void applyPendingHostState() {}
 
-    /** Any thread, the audio thread included (one atomic store): a host write or a restored value arrived
-        for the message thread. The processor's poll looks at the adapters only after this. */
-    void noteHostWork() noexcept { hostWorkPending.store (true, std::memory_order_release); }
+    /** Any thread, the audio thread included (no lock, no allocation): a host write or a restored value
+        arrived for the message thread. The processor's dispatcher looks at the adapters only after this,
+        and is woken by it when it sleeps (QkHostWorkWake). */
+    void noteHostWork() noexcept
+    {
+        hostWorkPending.store (true);
+        QkHostWorkWake::notify();
+    }
+
+    /** Any thread: whether host work is noted and not yet taken. */
+    bool hasHostWork() const noexcept { return hostWorkPending.load(); }
 
     /** Message thread: whether host work was noted since the last call. */
     bool takeHostWork() noexcept

@@ -41,32 +41,59 @@ int32_t QkPluginInstance::queryIAudioProcessor (const Steinberg::TUID iid, void*
     return vst3ProcessGuard->query (iid, obj);
 }
 
-void QkPluginInstance::dispatchHostParameterWrites()
+bool QkPluginInstance::dispatchHostParameterWrites()
 {
     if (!paramsManagerOwner->takeHostWork())
-        return;
+        return false;
 
     paramsManagerOwner->applyPendingHostState();
 
     for (auto* adapter : hostParameters)
         adapter->dispatchPendingHostWrite();
+
+    return true;
 }
 
 //==============================================================================
 QkPluginInstance::HostWritePoller::HostWritePoller()
 {
-    startTimer (hostWritePollIntervalMs);
+    wakeDescriptor = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+
+    if (wakeDescriptor < 0)
+    {
+        // No descriptor to sleep on: poll all the time instead.
+        startTimer (hostWritePollIntervalMs);
+        return;
+    }
+
+    LinuxEventLoop::registerFdCallback (wakeDescriptor, [this] (int)
+                                        { woken(); });
+    QkHostWorkWake::attach (wakeDescriptor);
+    QkHostWorkWake::arm();
 }
 
 QkPluginInstance::HostWritePoller::~HostWritePoller()
 {
     stopTimer();
+
+    if (wakeDescriptor >= 0)
+    {
+        QkHostWorkWake::detach();
+        LinuxEventLoop::unregisterFdCallback (wakeDescriptor);
+        ::close (wakeDescriptor);
+    }
 }
 
 void QkPluginInstance::HostWritePoller::add (QkPluginInstance* instance)
 {
-    const ScopedLock sl (lock);
-    instances.addIfNotAlreadyThere (instance);
+    {
+        const ScopedLock sl (lock);
+        instances.addIfNotAlreadyThere (instance);
+    }
+
+    // Work noted before the instance joined (a state restored while it was being made) is not lost.
+    if (instance->getParamsManager().hasHostWork() && QkHostWorkWake::disarm())
+        startTimer (hostWritePollIntervalMs);
 }
 
 void QkPluginInstance::HostWritePoller::remove (QkPluginInstance* instance)
@@ -75,10 +102,51 @@ void QkPluginInstance::HostWritePoller::remove (QkPluginInstance* instance)
     instances.removeAllInstancesOf (instance);
 }
 
+void QkPluginInstance::HostWritePoller::woken()
+{
+    uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read (wakeDescriptor, &count, sizeof (count));
+
+    dispatchAll();
+
+    // Writes rarely come alone (a host moving a control, automation): poll for a while before sleeping.
+    startTimer (hostWritePollIntervalMs);
+}
+
 void QkPluginInstance::HostWritePoller::timerCallback()
+{
+    if (!dispatchAll() && wakeDescriptor >= 0)
+        sleepUnlessWorkIsNoted();
+}
+
+void QkPluginInstance::HostWritePoller::sleepUnlessWorkIsNoted()
+{
+    stopTimer();
+    QkHostWorkWake::arm();
+
+    // A note made before arming did not write: look once more. If a note took the wake meanwhile, its
+    // write wakes us instead.
+    if (anyWorkNoted() && QkHostWorkWake::disarm())
+        startTimer (hostWritePollIntervalMs);
+}
+
+bool QkPluginInstance::HostWritePoller::anyWorkNoted()
+{
+    const ScopedLock sl (lock);
+
+    for (auto* instance : instances)
+        if (instance->getParamsManager().hasHostWork())
+            return true;
+
+    return false;
+}
+
+bool QkPluginInstance::HostWritePoller::dispatchAll()
 {
     // An instance that leaves during a dispatch (its host deletes it) is never reached afterwards: the
     // list is read afresh for every instance.
+    bool anyWork = false;
+
     for (int i = 0;; ++i)
     {
         QkPluginInstance* instance = nullptr;
@@ -87,12 +155,12 @@ void QkPluginInstance::HostWritePoller::timerCallback()
             const ScopedLock sl (lock);
 
             if (i >= instances.size())
-                return;
+                return anyWork;
 
             instance = instances.getUnchecked (i);
         }
 
-        instance->dispatchHostParameterWrites();
+        anyWork = instance->dispatchHostParameterWrites() || anyWork;
     }
 }
 

@@ -45,9 +45,10 @@ public:
         channel buffers than the bus arrangement has (see QkVst3ProcessGuard). */
     int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override;
 
-    /** Message thread: hands every host write that arrived since the last poll to the model.
-        Runs from a timer shared by every instance of the process; tests may call it directly. */
-    void dispatchHostParameterWrites();
+    /** Message thread: hands every host write that arrived since the last call to the model, and says
+        whether there was any. Run by a dispatcher shared by every instance of the process; tests may call
+        it directly. */
+    bool dispatchHostParameterWrites();
 
     /** Any thread: true once tear-down has begun. From then on no parameter change or gesture is reported
         to the host: its edit controller may be terminated already. */
@@ -60,8 +61,10 @@ protected:
     void beginTeardown();
 
 private:
-    /** One 10 ms poll for every instance of the process: an idle instance costs one atomic load per
-        poll, not a timer of its own (64 instances would wake the message thread 6400 times a second).
+    /** One dispatcher of host writes for every instance of the process. It sleeps until a host write
+        wakes the message loop (QkHostWorkWake), hands every pending write over at once and then polls every
+        10 ms while writes keep coming (automation), going back to sleep after a poll that found none. An
+        idle instance thus costs nothing, and a busy one no more than one poll per 10 ms for all of them.
         Instances join and leave on the message thread, or with the message manager locked. */
     class HostWritePoller : private Timer
     {
@@ -74,9 +77,14 @@ private:
 
     private:
         void timerCallback() override;
+        void woken();
+        bool dispatchAll();
+        bool anyWorkNoted();
+        void sleepUnlessWorkIsNoted();
 
         Array<QkPluginInstance*> instances;
         CriticalSection lock;
+        int wakeDescriptor = -1;
     };
 
     std::unique_ptr<QkParamsManager> paramsManagerOwner;
