@@ -171,11 +171,14 @@ void ZVEqPluginInstance::postDeviceSelectorRequest()
 namespace
 {
 // Every instance of the process ticks on one clock with a tick each second: a restarted connection timer
-// runs until the first tick of that clock at least a second away. Timers restarted in one pass of JUCE's
-// timer thread keep equal countdowns from then on, so instances searching for a unit, once they have
-// ticked together, wake the message thread once a second in all instead of once each.
+// runs until the first tick of that clock at least about a second away (ticks come a little late, or early
+// by as much: JUCE's timer thread counts whole milliseconds from the start of its pass). Timers restarted
+// in one pass of that thread keep equal countdowns from then on, so instances searching for a unit, once
+// they have ticked together, wake the message thread once a second in all instead of once each.
 int msUntilSharedConnectionTick (int intervalMs)
 {
+    constexpr double lateness = 100.0;
+
     static juce::SpinLock lock;
     static double firstTickMs = -1.0, lastAskedMs = -1.0;
     static int lastAnswer = 0;
@@ -193,9 +196,9 @@ int msUntilSharedConnectionTick (int intervalMs)
         return lastAnswer;
     }
 
-    const auto ticksAhead = std::ceil ((now + intervalMs - 0.5 - firstTickMs) / intervalMs);
+    const auto ticksAhead = std::ceil ((now + intervalMs - lateness - firstTickMs) / intervalMs);
     lastAskedMs = now;
-    lastAnswer = juce::jmax (intervalMs, (int) std::lround (firstTickMs + ticksAhead * intervalMs - now));
+    lastAnswer = (int) std::lround (firstTickMs + ticksAhead * intervalMs - now);
     return lastAnswer;
 }
 } // namespace

@@ -166,8 +166,8 @@ private:
 
     static constexpr int connectionTimerIntervalMs = 1000;
 
-    /** Starts (or restarts) the connection timer: its next tick comes one to two seconds from now, on a clock
-        that every instance of the process shares. Any thread. */
+    /** Starts (or restarts) the connection timer: its next tick comes about one to two seconds from now, on
+        a clock that every instance of the process shares. Any thread. */
     void restartConnectionTimer();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZVEqPluginInstance)

@@ -253,6 +253,10 @@ namespace
 
         void runSlice (int timeoutMs) override
         {
+            // Without a descriptor to be woken through, never wait for ever.
+            if (timeoutMs < 0 && wakeFd < 0)
+                timeoutMs = HidManager::sliceMs;
+
             std::array<pollfd, maxPolled> fds{};
             std::array<DeviceId, maxPolled> ids{};
             nfds_t count = 0;

@@ -19,7 +19,8 @@ QkPluginInstance::QkPluginInstance (QkParamsManager* manager, const BusesPropert
             hostParameters.add (adapter);
     }
 
-    hostWritePoller->add (this);
+    hostWritePoller.emplace();
+    (*hostWritePoller)->add (this);
 }
 
 QkPluginInstance::~QkPluginInstance()
@@ -32,7 +33,13 @@ QkPluginInstance::~QkPluginInstance()
 void QkPluginInstance::beginTeardown()
 {
     tearingDown.store (true);
-    hostWritePoller->remove (this);
+
+    if (hostWritePoller.has_value())
+    {
+        (*hostWritePoller)->remove (this);
+        hostWritePoller.reset();
+    }
+
     paramsManagerOwner->cancelPendingMessageThreadWork();
 }
 
@@ -66,8 +73,11 @@ QkPluginInstance::HostWritePoller::HostWritePoller()
         return;
     }
 
-    LinuxEventLoop::registerFdCallback (wakeDescriptor, [this] (int)
-                                        { woken(); });
+    wakeTarget->poller = this;
+    LinuxEventLoop::registerFdCallback (wakeDescriptor, [target = wakeTarget] (int)
+                                        {
+                                            if (target->poller != nullptr)
+                                                target->poller->woken(); });
     QkHostWorkWake::attach (wakeDescriptor);
     QkHostWorkWake::arm();
 }
@@ -78,6 +88,7 @@ QkPluginInstance::HostWritePoller::~HostWritePoller()
 
     if (wakeDescriptor >= 0)
     {
+        wakeTarget->poller = nullptr;
         QkHostWorkWake::detach();
         LinuxEventLoop::unregisterFdCallback (wakeDescriptor);
         ::close (wakeDescriptor);

@@ -85,13 +85,23 @@ private:
         Array<QkPluginInstance*> instances;
         CriticalSection lock;
         int wakeDescriptor = -1;
+
+        // What the message loop's callback reaches the dispatcher through: the loop may call a copy of the
+        // callback that it took before the dispatcher went, so the dispatcher unhooks itself here first.
+        struct WakeTarget
+        {
+            HostWritePoller* poller = nullptr;
+        };
+
+        std::shared_ptr<WakeTarget> wakeTarget = std::make_shared<WakeTarget>();
     };
 
     std::unique_ptr<QkParamsManager> paramsManagerOwner;
     std::unique_ptr<QkVst3ProcessGuard> vst3ProcessGuard;
     std::atomic<bool> tearingDown{ false };
     Array<QkDawParameter*> hostParameters;
-    SharedResourcePointer<HostWritePoller> hostWritePoller;
+    // Let go of in beginTeardown(), where the message thread is held: the last instance deletes it there.
+    std::optional<SharedResourcePointer<HostWritePoller>> hostWritePoller;
 
     static constexpr int hostWritePollIntervalMs = 10;
 
