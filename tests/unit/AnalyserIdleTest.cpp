@@ -191,12 +191,19 @@ TEST_F (AnalyserIdle, StillCurvesAreNeitherRebuiltNorRepainted)
     EXPECT_EQ (work().builds, before.builds + 5);
     EXPECT_EQ (work().repaintedFrames, before.repaintedFrames);
 
-    // A tone moves the curves; frozen, the silence after it leaves them where they are.
+    // A tone moves the curves; frozen, the silence after it leaves them where they are. How much of the tone
+    // the first frame holds depends on where the worker's pass fell (the window's tail weighs little), so
+    // the tone is fed until a frame holds enough of it to move what is drawn.
     juce::int64 position = 0;
-    ASSERT_TRUE (qktest::feedSineUntilFrame (engine, 20, position));
     before = work();
-    view().runFrameUpdate();
-    EXPECT_EQ (work().repaintedFrames, before.repaintedFrames + 1);
+
+    for (int frame = 0; frame < 8 && work().repaintedFrames == before.repaintedFrames; ++frame)
+    {
+        ASSERT_TRUE (qktest::feedSineUntilFrame (engine, 20, position)) << frame;
+        view().runFrameUpdate();
+    }
+
+    EXPECT_GT (work().repaintedFrames, before.repaintedFrames) << "eight frames of a tone never moved the curves";
 
     // Silence until no frame holds any of the tone, the levels falling meanwhile.
     for (int frame = 0; frame < 16; ++frame)

@@ -241,6 +241,10 @@ TEST_F (LookAndFeelTest, SampleRendersAreIdenticalAcrossProcesses)
     const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     juce::TemporaryFile first, second;
 
+    // The children run this one test: a share of a sharded run (the sanitizer stage) would hold none of it.
+    ::unsetenv ("GTEST_TOTAL_SHARDS");
+    ::unsetenv ("GTEST_SHARD_INDEX");
+
     for (auto* dir : { &first, &second })
     {
         ASSERT_TRUE (dir->getFile().createDirectory());
