@@ -118,9 +118,9 @@ void QkPluginInstance::HostWritePoller::woken()
     uint64_t count = 0;
     [[maybe_unused]] const auto read = ::read (wakeDescriptor, &count, sizeof (count));
 
-    dispatchAll();
-
-    // Writes rarely come alone (a host moving a control, automation): poll for a while before sleeping.
+    // The writes are handed over at the next poll, as while awake: a host that restores a state and reads
+    // it back at once finds the hand-over where the poll leaves it. Writes rarely come alone (a host moving
+    // a control, automation), so the poll then runs until one finds nothing.
     startTimer (hostWritePollIntervalMs);
 }
 
