@@ -62,8 +62,8 @@ protected:
 
 private:
     /** One dispatcher of host writes for every instance of the process. It sleeps until a host write
-        wakes the message loop (QkHostWorkWake), hands every pending write over at once and then polls every
-        10 ms while writes keep coming (automation), going back to sleep after a poll that found none. An
+        wakes the message loop (QkHostWorkWake), then polls every 10 ms, handing every pending write over at
+        each poll, while writes keep coming (automation), going back to sleep after a poll that found none. An
         idle instance thus costs nothing, and a busy one no more than one poll per 10 ms for all of them.
         Instances join and leave on the message thread, or with the message manager locked. */
     class HostWritePoller : private Timer
