@@ -41,6 +41,36 @@ void BM_EditorFullPaint (benchmark::State& state)
 }
 BENCHMARK (BM_EditorFullPaint)->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
 
+/** What an expose of the whole window costs in a host: the plug-in window's component paints its editor
+    child, which copies the picture it keeps (nothing in it changed since the last paint). Same window as
+    above. Argument: the GUI scale in percent. */
+void BM_EditorExposePaint (benchmark::State& state)
+{
+    struct HostWindow : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    };
+
+    ZVEqPluginInstance processor;
+    auto editor = openEditor (processor, (double) state.range (0) / 100.0);
+    HostWindow window;
+    window.setOpaque (true);
+    window.addAndMakeVisible (*editor);
+    window.setSize (editor->getWidth(), editor->getHeight());
+    juce::Image target (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (target);
+        window.paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (target.getPixelData());
+    }
+
+    window.removeChildComponent (editor.get());
+    state.SetLabel (std::to_string (editor->getWidth()) + " x " + std::to_string (editor->getHeight()));
+}
+BENCHMARK (BM_EditorExposePaint)->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
+
 /** One frame of the double-view slide at scale 1: the animator's step (the second panel's picture moves
     16 ms further) and the repaint of the window it dirties, pictures of the menu bar and the first panel
     included. */

@@ -32,6 +32,82 @@ int roundHalfEven (double x)
 }
 
 constexpr int imageCacheTimeoutMs = 24 * 60 * 60 * 1000;
+
+/** The window's picture, kept between paints by the component that holds it: the window's parent (the
+    plug-in window's own component in a host) copies it, and only the areas repainted since are drawn into it
+    again. Kept only where it maps onto whole device pixels (the window's size times the device scale is whole,
+    so that a copy is a plain copy); at other scales every paint draws the window itself, as without it. */
+class KeptWindowPicture final : public juce::CachedComponentImage
+{
+public:
+    explicit KeptWindowPicture (juce::Component& window)
+        : owner (window)
+    {
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto bounds = owner.getLocalBounds();
+        const auto width = (float) bounds.getWidth() * scale, height = (float) bounds.getHeight() * scale;
+        const auto isWhole = [] (float x)
+        { return std::abs (x - std::round (x)) < 1.0e-3f; };
+
+        if (bounds.isEmpty() || !isWhole (width) || !isWhole (height))
+        {
+            releaseResources();
+            owner.paintEntireComponent (g, false);
+            return;
+        }
+
+        const juce::Rectangle<int> imageBounds (juce::roundToInt (width), juce::roundToInt (height));
+
+        if (image.isNull() || image.getBounds() != imageBounds)
+        {
+            image = juce::Image (juce::Image::RGB, imageBounds.getWidth(), imageBounds.getHeight(), false);
+            valid.clear();
+        }
+
+        if (!valid.containsRectangle (bounds))
+        {
+            juce::Graphics into (image);
+            auto& context = into.getInternalContext();
+            context.addTransform (juce::AffineTransform::scale (scale));
+
+            for (const auto& area : valid)
+                context.excludeClipRectangle (area);
+
+            owner.paintEntireComponent (into, true);
+            valid = bounds;
+        }
+
+        g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+    }
+
+    bool invalidateAll() override
+    {
+        valid.clear();
+        return true;
+    }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        valid.subtract (area);
+        return true;
+    }
+
+    void releaseResources() override
+    {
+        image = {};
+        valid.clear();
+    }
+
+private:
+    juce::Component& owner;
+    juce::Image image;
+    juce::RectangleList<int> valid;
+};
 } // namespace
 
 //==============================================================================
@@ -344,6 +420,16 @@ void ZVEqAudioProcessorEditor::nonAutomatableParamValueChanged (int id, juce::va
             calculatePluginHeightAndResizeIt (readBool (DOUBLE_WINDOW), readBool (SNAPSHOT_VISIBLE), (bool) value, readInt (ANALYSER_HEIGHT), readBool (HINTS_VISIBLE), (float) currentScale());
             bringSelectedPanelToFront();
             chartView.setVisible ((bool) value);
+
+            // While the analyser is hidden the window keeps its picture: an area that the host's window
+            // uncovers, or that another window stops covering, is copied back from it, and only what changed
+            // since is painted again (a whole paint takes tens of milliseconds at the larger scales, a copy
+            // well under one). The analyser repaints its area at every display refresh, and copying that
+            // area out of a kept picture each time would cost more than it saves.
+            if ((bool) value)
+                setCachedComponentImage (nullptr);
+            else if (getCachedComponentImage() == nullptr)
+                setCachedComponentImage (new KeptWindowPicture (*this));
             break;
 
         case ANALYSER_HEIGHT:

@@ -141,7 +141,10 @@ void BM_HostEditorExposeRepaint (benchmark::State& state)
     qkhost::ignoreXErrorsAsAHostDoes();
     qkhost::PluginHost host (bundlePath());
 
-    if (!host || !qkhost::applySettings (*host.operator->(), { { "SCALE FACTOR", 1.5 }, { "ANALYSER ON/OFF", false } }))
+    // The blank reference plug-in has no settings: its window is always 1998 x 333.
+    const auto isBlankReference = host && host->getName() == "QK Blank";
+
+    if (!host || !(isBlankReference || qkhost::applySettings (*host.operator->(), { { "SCALE FACTOR", 1.5 }, { "ANALYSER ON/OFF", false } })))
     {
         state.SkipWithError ("the bundle does not load or its settings are not as named");
         return;

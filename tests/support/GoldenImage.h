@@ -32,6 +32,26 @@ inline int countDifferentPixels (const juce::Image& a, const juce::Image& b)
     return differences;
 }
 
+/** The largest difference of one colour channel between two pictures of one size (256 when the sizes differ). */
+inline int largestChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return 256;
+
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+
+            for (const auto d : { (int) p.getRed() - (int) q.getRed(), (int) p.getGreen() - (int) q.getGreen(), (int) p.getBlue() - (int) q.getBlue(), (int) p.getAlpha() - (int) q.getAlpha() })
+                largest = juce::jmax (largest, std::abs (d));
+        }
+
+    return largest;
+}
+
 /** An opaque picture of random pixels from the seed: a background on which any wrong blend shows. */
 inline juce::Image opaqueNoise (int width, int height, juce::int64 seed)
 {

@@ -215,6 +215,22 @@ protected:
         return *editor;
     }
 
+    /** The pictures show the window as it opens: the chart's opening fade (the channel fill fading in) is held
+        where it starts, as in a render that no display refresh has stepped. The analyser smooths its curves a
+        step further at every display refresh, which come as often as the machine's load allows: the curves are
+        held where open() left them, so every later refresh draws them again exactly as a render does. */
+    static void holdAnimations (Editor& e)
+    {
+        auto* panel = dynamic_cast<ChartPanel*> (e.getChartView().getChartPanel());
+        ASSERT_NE (panel, nullptr);
+        panel->graphRoot.clock = [start = panel->graphRoot.lastTime]
+        { return start; };
+
+        auto& analyser = e.getChartView().getAnalyserView().getAnalyser();
+        analyser.smoothing = [&analyser] (float& value, const int& stream, const int& bin, const float&)
+        { value = analyser.smoothedY[(size_t) stream][(size_t) bin]; };
+    }
+
     juce::Image render()
     {
         auto& e = open();
@@ -228,21 +244,7 @@ protected:
     {
         qktest::ignoreXErrors();
         auto& e = open();
-
-        // The pictures show the window as it opens: the chart's opening fade (the channel fill fading in) is
-        // held where it starts, as in a render that no display refresh has stepped.
-        auto* panel = dynamic_cast<ChartPanel*> (e.getChartView().getChartPanel());
-        ASSERT_NE (panel, nullptr);
-        panel->graphRoot.clock = [start = panel->graphRoot.lastTime]
-        { return start; };
-
-        // The analyser smooths its curves a step further at every display refresh, and the screen is read
-        // after however many refreshes the machine's load allows: the curves are held where open() left them,
-        // so every later refresh draws them again exactly as the render below does.
-        auto& analyser = e.getChartView().getAnalyserView().getAnalyser();
-        analyser.smoothing = [&analyser] (float& value, const int& stream, const int& bin, const float&)
-        { value = analyser.smoothedY[(size_t) stream][(size_t) bin]; };
-
+        holdAnimations (e);
         e.addToDesktop (0);
         auto* peer = e.getPeer();
         ASSERT_NE (peer, nullptr);
@@ -499,6 +501,90 @@ TEST_F (EditorRender, TheListedViewsOnScreenShowTheirPictures)
     }
 
     set (PROCESSOR_BUS_COUNT, 2);
+}
+
+// In a host the editor is a child of the plug-in window's own component, which paints it from the picture the
+// editor keeps while the analyser is hidden, repainting only where something changed: after each change below,
+// what the host's window shows is the editor's own render, the areas that did not change included.
+TEST_F (EditorRender, InsideTheHostsWindowThePictureShownFollowsEveryChange)
+{
+    struct HostWindow : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    };
+
+    set (ANALYSER_ON_OFF, false);
+    auto& e = open();
+    holdAnimations (e);
+    HostWindow window;
+    window.setOpaque (true);
+    window.addAndMakeVisible (e);
+    auto& m = *processor.paramsManager;
+    juce::Image before;
+
+    // The host's window, or the editor painting itself, at a device scale. The picture is kept at scales where
+    // the window's size becomes whole device pixels; at others (1.25 and an odd size) a copy would blur it, and
+    // the window is painted instead.
+    const auto paintAt = [&] (float scale, juce::Component& c)
+    {
+        window.setSize (e.getWidth(), e.getHeight());
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) e.getWidth() * scale), juce::roundToInt ((float) e.getHeight() * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        c.paintEntireComponent (g, false);
+        return image;
+    };
+
+    const auto expectShownAsRendered = [&] (const char* after)
+    {
+        SCOPED_TRACE (after);
+        ASSERT_TRUE (qktest::deliverPostedMessages());
+        EXPECT_EQ (e.getCachedComponentImage() != nullptr, !(bool) m.getNonAutomatableParamValue (ANALYSER_ON_OFF));
+
+        // Painting only the areas that changed can round an antialiased edge at a panel's scaled border by a
+        // step or two; a picture left stale shows as a whole control out of place.
+        const auto own = paintAt (1.0f, e);
+        EXPECT_LE (qktest::largestChannelDifference (paintAt (1.0f, window), own), 2);
+
+        // Each change shows: a picture that stayed as it was would show it too.
+        EXPECT_GT (qktest::largestChannelDifference (own, before), 2);
+        before = own;
+
+        for (const auto scale : { 2.0f, 1.25f })
+            EXPECT_LE (qktest::largestChannelDifference (paintAt (scale, window), paintAt (scale, e)), 2) << scale;
+
+        paintAt (1.0f, window);
+    };
+
+    expectShownAsRendered ("opening");
+
+    // What repaints one control, what lays the window out again and what changes its scale.
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "a knob moved by the host", [&]
+          { m.setParamValue (nullptr, LO_BOOST_CH1, 0.7f); } },
+        { "a button set by the host", [&]
+          { m.setParamValue (nullptr, ENGAGE_CH1, m.getParamValue (ENGAGE_CH1) != 0.0f ? 0.0f : 1.0f); } },
+        { "the double view", [&]
+          { set (DOUBLE_WINDOW, true); } },
+        { "scale 1.5", [&]
+          { set (SCALE_FACTOR, 1.5); } },
+        { "the analyser shown", [&]
+          { set (ANALYSER_ON_OFF, true); } },
+        { "the knob moved back", [&]
+          { m.setParamValue (nullptr, LO_BOOST_CH1, 0.0f); } },
+        { "the analyser hidden", [&]
+          { set (ANALYSER_ON_OFF, false); } },
+        { "the knob moved again", [&]
+          { m.setParamValue (nullptr, LO_BOOST_CH1, 1.0f); } },
+    };
+
+    for (const auto& [name, change] : changes)
+    {
+        change();
+        expectShownAsRendered (name);
+    }
+
+    window.removeChildComponent (&e);
 }
 
 //==============================================================================
