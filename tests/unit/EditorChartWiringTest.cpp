@@ -541,8 +541,9 @@ TEST_F (EditorRender, InsideTheHostsWindowThePictureShownFollowsEveryChange)
         ASSERT_TRUE (qktest::deliverPostedMessages());
         EXPECT_EQ (e.getCachedComponentImage() != nullptr, !(bool) m.getNonAutomatableParamValue (ANALYSER_ON_OFF));
 
-        // Painting only the areas that changed can round an antialiased edge at a panel's scaled border by a
-        // step or two; a picture left stale shows as a whole control out of place.
+        // An area painted again on its own can differ from a whole paint by a step or two of rounding where its
+        // drawing is antialiased or blurred across the area's edge; a picture left stale shows as a whole control
+        // out of place.
         const auto own = paintAt (1.0f, e);
         EXPECT_LE (qktest::largestChannelDifference (paintAt (1.0f, window), own), 2);
 
