@@ -143,10 +143,11 @@ void runMessageLoopFor (int milliseconds)
 
 /** Instances made, prepared at 48 kHz/512 and left idle, without an editor, the transport stopped, while
     the message loop runs for 10 s (QK_IDLE_BENCH_MS in the environment sets another period: scripts/test,
-    which only sees that the benchmarks work, runs it for one second). Argument 0: no instance, the same process otherwise. Argument 1: an
-    audio thread calls processBlock with silence for every instance at the pace of real time, as hosts do
-    with the transport stopped; its own CPU time is left out. Counters: the CPU share of one core of all
-    other threads, and for each kind of thread its wake-ups per second and its CPU share of one core. */
+    which only sees that the benchmarks work, runs it for one second). Argument 0: no instance, the same
+    process otherwise. Argument 1: an audio thread calls processBlock with silence for every instance at the
+    pace of real time, as hosts do with the transport stopped; its own CPU time is left out. Counters: the CPU
+    share of one core of all other threads, and for each kind of thread its wake-ups per second and its CPU
+    share of one core. */
 void BM_IdleInstances (benchmark::State& state)
 {
     const auto numInstances = (int) state.range (0);

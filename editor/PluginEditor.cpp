@@ -35,8 +35,9 @@ constexpr int imageCacheTimeoutMs = 24 * 60 * 60 * 1000;
 
 /** The window's picture, kept between paints by the component that holds it: the window's parent (the
     plug-in window's own component in a host) copies it, and only the areas repainted since are drawn into it
-    again. Kept only where it maps onto whole device pixels (the window's size times the device scale is whole,
-    so that a copy is a plain copy); at other scales every paint draws the window itself, as without it. */
+    again. Kept only where the window covers whole device pixels (its size times the device scale is whole):
+    where it ends partway into a pixel, that pixel is shared with what lies beside it, and every paint draws
+    the window itself, as without a picture. */
 class KeptWindowPicture final : public juce::CachedComponentImage
 {
 public:

@@ -523,8 +523,7 @@ TEST_F (EditorRender, InsideTheHostsWindowThePictureShownFollowsEveryChange)
     juce::Image before;
 
     // The host's window, or the editor painting itself, at a device scale. The picture is kept at scales where
-    // the window's size becomes whole device pixels; at others (1.25 and an odd size) a copy would blur it, and
-    // the window is painted instead.
+    // the window's size becomes whole device pixels; at others (1.25 and an odd size) the window paints itself.
     const auto paintAt = [&] (float scale, juce::Component& c)
     {
         window.setSize (e.getWidth(), e.getHeight());
@@ -554,6 +553,7 @@ TEST_F (EditorRender, InsideTheHostsWindowThePictureShownFollowsEveryChange)
         for (const auto scale : { 2.0f, 1.25f })
             EXPECT_LE (qktest::largestChannelDifference (paintAt (scale, window), paintAt (scale, e)), 2) << scale;
 
+        // The picture is left at scale 1, so that the next change is drawn into it as an area of its own.
         paintAt (1.0f, window);
     };
 
