@@ -557,7 +557,8 @@ void ZVEqParamsManager::setNonAutomatableParamValue (NonAutomatableParamListener
     {
         oneChannelLayout.store ((int) value == 1, std::memory_order_relaxed);
         renameHostParameters ((int) value == 1);
-        getProcessor().updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+        getProcessor().reportToHost ([this]
+                                     { getProcessor().updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true)); });
 
         if (onBusCountChanged)
             onBusCountChanged();

@@ -14,5 +14,6 @@
 #include "params/qk_ParamsManager.cpp"
 #include "params/qk_StereoParameterLinker.cpp"
 #include "params/qk_ThreadBarrier.cpp"
+#include "processor/qk_HostListenerLock.cpp"
 #include "processor/qk_PluginInstance.cpp"
 #include "processor/qk_Vst3ProcessGuard.cpp"

@@ -211,7 +211,7 @@ namespace
 {
 /** The host's side of the plug-in's reports: once watching, it keeps every value reported that is not the
     expected one. Called on the plug-in's message thread. */
-class ReportWatcher : public Steinberg::Vst::IComponentHandler
+class ReportWatcher : public qkhost::RawComponentHandler
 {
 public:
     void watchFor (std::map<Steinberg::Vst::ParamID, double> values)
@@ -238,26 +238,6 @@ public:
 
         return Steinberg::kResultOk;
     }
-
-    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32) override { return Steinberg::kResultOk; }
-
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** obj) override
-    {
-        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid)
-            || Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::Vst::IComponentHandler::iid))
-        {
-            *obj = this;
-            return Steinberg::kResultOk;
-        }
-
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
     std::mutex mutex;
@@ -297,11 +277,11 @@ TEST (HostState, RandomValuesThenARestoreOnTheBareInterfaces)
 
     // Values away from the defaults, a second snapshot in use. The plug-in takes host writes on its message
     // thread; whatever it holds when the state is saved is what the restores below bring back.
-    controller.setParamNormalized (snapshot, 2.0 / 31.0);
+    controller.setParamNormalized (ids[snapshot], 2.0 / 31.0);
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
 
     for (auto [id, value] : { std::pair<int, double>{ 0, 0.0 }, { loBoostCh2, 0.73 }, { gainCh1, 0.9 }, { dspLpfFrequencyCh2, 0.61234 } })
-        controller.setParamNormalized ((Steinberg::Vst::ParamID) id, value);
+        controller.setParamNormalized (ids[(size_t) id], value);
 
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     const auto saved = instance.getState();
@@ -360,7 +340,7 @@ namespace
 {
 /** The host's side of the plug-in's reports: counts the edits it receives (begin, perform and end) and the
     restarts that say the parameter titles changed. Called on the plug-in's message thread. */
-class EditCounter : public Steinberg::Vst::IComponentHandler
+class EditCounter : public qkhost::RawComponentHandler
 {
 public:
     Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return count(); }
@@ -374,22 +354,6 @@ public:
 
         return Steinberg::kResultOk;
     }
-
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** obj) override
-    {
-        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid)
-            || Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::Vst::IComponentHandler::iid))
-        {
-            *obj = this;
-            return Steinberg::kResultOk;
-        }
-
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
     std::atomic<int> edits{ 0 }, titleChanges{ 0 };
 

@@ -2,47 +2,170 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
-// Host parameter index i is automatable id i.
-constexpr int loBoostCh1 = 2, gainCh2 = 19, snapshot = 29, channelLinked = 30;
+// Host parameter index i is automatable id i; the wrapper gives each its own VST3 id.
+constexpr int snapshot = 29;
+
+/** The host's side of the edits the plug-in reports (begin, value, end), counted as they come, and those that
+    begin after the host closed the count by terminating the controller. Called on the plug-in's message thread,
+    whose id it notes. */
+class EditTally : public qkhost::RawComponentHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return count(); }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return count(); }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return count(); }
+
+    std::atomic<int> edits{ 0 }, lateEdits{ 0 };
+    std::atomic<bool> closed{ false };
+    std::atomic<pid_t> reportingThread{ 0 };
+
+private:
+    Steinberg::tresult count()
+    {
+        reportingThread = (pid_t)::syscall (SYS_gettid);
+        ++(closed.load() ? lateEdits : edits);
+        return Steinberg::kResultOk;
+    }
+};
+
+/** Stops one thread of the process wherever it happens to be, as a loaded machine's scheduler does, until the
+    host says go on or a short while has passed: a signal whose handler spins on lock-free flags. The plug-in may
+    hold a lock the host then waits for, hence the limit. */
+class ThreadHold
+{
+public:
+    ThreadHold()
+    {
+        struct sigaction action
+        {
+        };
+        action.sa_handler = hold;
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction (SIGUSR1, &action, &previous);
+    }
+
+    ~ThreadHold() { ::sigaction (SIGUSR1, &previous, nullptr); }
+
+    /** Stops the thread and returns once it is held (false if it never was). */
+    bool stop (pid_t thread)
+    {
+        held = false;
+        goOn = false;
+        ::syscall (SYS_tgkill, ::getpid(), thread, SIGUSR1);
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+        while (!held.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+
+        return held.load();
+    }
+
+    void release() { goOn = true; }
+
+private:
+    static double seconds()
+    {
+        timespec now{};
+        ::clock_gettime (CLOCK_MONOTONIC, &now);
+        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+    }
+
+    static void hold (int)
+    {
+        const auto until = seconds() + 0.02;
+        held = true;
+
+        while (!goOn.load() && seconds() < until)
+        {
+        }
+    }
+
+    static inline std::atomic<bool> held{ false }, goOn{ false };
+    struct sigaction previous
+    {
+    };
+};
+
+int roundsToRun()
+{
+    if (const auto* rounds = std::getenv ("QK_TEARDOWN_ROUNDS"))
+        return juce::jmax (1, juce::String (rounds).getIntValue());
+
+    return 1000;
+}
 } // namespace
 
-// A conformance suite creates a fresh instance per test, sets parameters and tears the instance down at
-// once, in the usual order (controller first), on its own thread. The snapshot recall, the host write
-// hand-over and the state restore then still have work queued or running on the plug-in's message thread;
-// none of it may reach a terminated controller or a deleted instance. The pause before the teardown sweeps
-// the moment it meets that work.
-TEST (HostTeardown, InstancesTornDownWhileTheirMessageThreadWorksStayClean)
+// A conformance suite creates a fresh instance per test, writes every parameter through process (SNAPSHOT
+// among them) and tears the instance down at once, controller first, on its own thread. The plug-in's message
+// thread then hands the values over and recalls the snapshot the host chose, reporting every value it changes
+// to the host, value and gesture. On a loaded machine that thread can stop anywhere in a report while the host
+// terminates and releases the controller; here the host stops it itself, at a different point of the recall
+// each round, and tears down meanwhile. Nothing may reach the controller once its terminate has returned, and
+// nothing may run on a terminated or released one: the second is a crash, or what AddressSanitizer reports.
+// Even rounds disconnect first (the message thread then waits for nothing of the host's); odd rounds leave the
+// disconnect to the controller's terminate.
+TEST (HostTeardown, InstancesTornDownWhileTheirMessageThreadReportsStayClean)
 {
     qkhost::RawVst3Module module;
     ASSERT_TRUE (module);
 
     qkhost::RawHostContext host;
     auto* hostContext = &host;
-    juce::MemoryBlock savedState;
     juce::Random random (2);
+    ThreadHold threadHold;
+    const auto rounds = roundsToRun();
 
-    for (int round = 0; round < 30; ++round)
+    for (int round = 0; round < rounds; ++round)
     {
+        EditTally tally;
         qkhost::RawVst3Instance instance (module, hostContext);
         ASSERT_TRUE (instance.ready) << "round " << round;
+        instance.controller->setComponentHandler (&tally);
+        ASSERT_TRUE (instance.startProcessing (48000.0, 64)) << "round " << round;
 
-        if (savedState.isEmpty())
-            savedState = instance.getState();
+        // Values away from the defaults for the first snapshot, and the second snapshot chosen, in one block:
+        // the second holds the defaults, so its recall changes (and reports) nearly every value.
+        qkhost::RawParameterChanges changes;
 
-        instance.setState (savedState, false);
-        auto* controller = instance.controller;
-        controller->setParamNormalized (loBoostCh1, random.nextFloat());
-        controller->setParamNormalized (gainCh2, random.nextFloat());
-        controller->setParamNormalized (channelLinked, round % 2);
-        controller->setParamNormalized (snapshot, (1 + round % 31) / 31.0);
+        for (int index = 0; index < snapshot; ++index)
+            changes.add (instance.parameterId (index), 0.05 + 0.9 * random.nextDouble());
 
-        std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (15000)));
+        changes.add (instance.parameterId (snapshot), 1.0 / 31.0);
+        ASSERT_EQ (instance.processSilence (64, &changes), Steinberg::kResultOk);
+        instance.stopProcessing();
 
-        instance.terminateController();
+        const bool disconnectFirst = round % 2 == 0;
+
+        if (disconnectFirst)
+            instance.disconnect();
+
+        // The recall reports dozens of edits: the message thread is stopped once a number of them between
+        // one and 40 has arrived, with the rest still to come.
+        const auto stopAfter = 1 + random.nextInt (40);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+        while (tally.edits.load() < stopAfter && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+
+        ASSERT_GE (tally.edits.load(), stopAfter) << "round " << round << ": the recall never reported its values";
+        ASSERT_TRUE (threadHold.stop (tally.reportingThread.load())) << "round " << round;
+
+        instance.terminateController (false);
+        tally.closed = true;
+        threadHold.release();
         instance.releaseComponent();
+
+        EXPECT_EQ (tally.lateEdits.load(), 0) << "round " << round << ": edits reached a terminated controller";
     }
 }

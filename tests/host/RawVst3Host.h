@@ -45,6 +45,114 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 };
 
+/** The host's side of the edits a plug-in reports: answers for the interface and takes every edit; a test
+    overrides what it wants to see. Called on whichever thread the plug-in reports from. */
+class RawComponentHandler : public Steinberg::Vst::IComponentHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32) override { return Steinberg::kResultOk; }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::Vst::IComponentHandler::iid))
+        {
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+/** The parameter changes a host hands to one process() call: one point per parameter, at the block's start.
+    It takes no output changes. */
+class RawParameterChanges : public Steinberg::Vst::IParameterChanges
+{
+public:
+    void add (Steinberg::Vst::ParamID id, double value) { queues.push_back (std::make_unique<Queue> (id, value)); }
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return juce::isPositiveAndBelow (index, (Steinberg::int32) queues.size()) ? queues[(size_t) index].get() : nullptr;
+    }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&, Steinberg::int32& index) override
+    {
+        index = 0;
+        return nullptr;
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** obj) override
+    {
+        return answer (this, Steinberg::Vst::IParameterChanges::iid, interfaceId, obj);
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    struct Queue : public Steinberg::Vst::IParamValueQueue
+    {
+        Queue (Steinberg::Vst::ParamID paramId, double paramValue)
+            : id (paramId), value (paramValue) {}
+
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
+
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset, Steinberg::Vst::ParamValue& pointValue) override
+        {
+            if (index != 0)
+                return Steinberg::kResultFalse;
+
+            sampleOffset = 0;
+            pointValue = value;
+            return Steinberg::kResultTrue;
+        }
+
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
+        {
+            return Steinberg::kResultFalse;
+        }
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** obj) override
+        {
+            return answer (this, Steinberg::Vst::IParamValueQueue::iid, interfaceId, obj);
+        }
+
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+        const Steinberg::Vst::ParamID id;
+        const double value;
+    };
+
+    template <typename Object>
+    static Steinberg::tresult answer (Object* object, const Steinberg::TUID ownId, const Steinberg::TUID interfaceId, void** obj)
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (interfaceId, ownId))
+        {
+            *obj = object;
+            return Steinberg::kResultOk;
+        }
+
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    std::vector<std::unique_ptr<Queue>> queues;
+};
+
 /** The bundle driven through the bare VST3 interfaces, for the orders and buffers a host may use that
     JUCE's own hosting never produces (its teardown order, its buffer layouts). */
 class RawVst3Module
@@ -152,13 +260,26 @@ struct RawVst3Instance
         releaseComponent();
     }
 
-    void terminateController()
+    /** Disconnects component and controller from each other, as a host does before terminating them. */
+    void disconnect()
     {
         if (componentConnection != nullptr && controllerConnection != nullptr)
         {
             componentConnection->disconnect (controllerConnection);
             controllerConnection->disconnect (componentConnection);
         }
+
+        for (auto** p : { &componentConnection, &controllerConnection })
+            if (*p != nullptr)
+                std::exchange (*p, nullptr)->release();
+    }
+
+    /** With disconnectFirst off, a controller still connected is terminated so: it lets go of the component
+        itself, as a host that skips the disconnect leaves it to. */
+    void terminateController (bool disconnectFirst = true)
+    {
+        if (disconnectFirst)
+            disconnect();
 
         for (auto** p : { &componentConnection, &controllerConnection })
             if (*p != nullptr)
@@ -181,6 +302,62 @@ struct RawVst3Instance
             component->terminate();
             std::exchange (component, nullptr)->release();
         }
+    }
+
+    /** The VST3 id of the parameter the controller lists at the given index. */
+    Steinberg::Vst::ParamID parameterId (int index) const
+    {
+        Steinberg::Vst::ParameterInfo info{};
+        controller->getParameterInfo (index, info);
+        return info.id;
+    }
+
+    /** Stereo in and out at the given rate and block size, active and processing. */
+    bool startProcessing (double sampleRate, int blockSize)
+    {
+        using namespace Steinberg;
+
+        Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+        Vst::ProcessSetup setup{ Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
+
+        return processor->setBusArrangements (&stereo, 1, &stereo, 1) == kResultTrue
+               && processor->setupProcessing (setup) == kResultOk
+               && component->activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
+               && component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk
+               && component->setActive (true) == kResultOk
+               && processor->setProcessing (true) == kResultOk;
+    }
+
+    /** One block of silence, with the given parameter changes (or none). */
+    Steinberg::tresult processSilence (int numSamples, Steinberg::Vst::IParameterChanges* changes = nullptr)
+    {
+        using namespace Steinberg;
+
+        std::vector<float> in ((size_t) numSamples * 2, 0.0f), out ((size_t) numSamples * 2, 0.0f);
+        float* inPointers[] = { in.data(), in.data() + numSamples };
+        float* outPointers[] = { out.data(), out.data() + numSamples };
+
+        Vst::AudioBusBuffers input, output;
+        input.numChannels = output.numChannels = 2;
+        input.channelBuffers32 = inPointers;
+        output.channelBuffers32 = outPointers;
+
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = numSamples;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &input;
+        data.outputs = &output;
+        data.inputParameterChanges = changes;
+
+        return processor->process (data);
+    }
+
+    void stopProcessing()
+    {
+        processor->setProcessing (false);
+        component->setActive (false);
     }
 
     /** The component's state, as a host saves it. */

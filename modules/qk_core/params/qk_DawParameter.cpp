@@ -184,8 +184,8 @@ void QkDawParameter::paramValueChanged (int, float newValue)
     value.store (normalised);
 
     // setValue() finds the value unchanged, so the change never travels back to the model.
-    if (!manager.getProcessor().isTearingDown())
-        setValueNotifyingHost (normalised);
+    manager.getProcessor().reportToHost ([this, normalised]
+                                         { setValueNotifyingHost (normalised); });
 
     reportUnderWay.store (false);
 }
@@ -193,13 +193,15 @@ void QkDawParameter::paramValueChanged (int, float newValue)
 void QkDawParameter::paramGestureChanged (int, bool starting)
 {
     // A restored state is no gesture of the user's.
-    if (manager.getProcessor().isTearingDown() || manager.isAlreadyShownWriteActive())
+    if (manager.isAlreadyShownWriteActive())
         return;
 
-    if (starting)
-        beginChangeGesture();
-    else
-        endChangeGesture();
+    manager.getProcessor().reportToHost ([this, starting]
+                                         {
+                                             if (starting)
+                                                 beginChangeGesture();
+                                             else
+                                                 endChangeGesture(); });
 }
 
 //==============================================================================

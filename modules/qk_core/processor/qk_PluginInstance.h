@@ -54,6 +54,25 @@ public:
         to the host: its edit controller may be terminated already. */
     bool isTearingDown() const noexcept { return tearingDown.load(); }
 
+    /** Called on the thread that changed the model (the message thread, or a host thread restoring a state):
+        makes one report that reaches the host's edit controller (a value, a gesture, changed parameter
+        information), unless tear-down has begun.
+
+        The host may terminate and release that controller on its own thread at any moment while no editor is
+        open, since the message thread is then ours, not the host's. The wrapper detaches the controller from
+        the processor's listener list under the list's lock, but walks the list without it when it reports, so
+        a report begun just before the host terminated the controller would finish on a deleted one. The report
+        holds the list's lock here: the host's terminate waits for a report under way, and a report made after
+        it finds the controller gone from the list. */
+    template <typename Report>
+    void reportToHost (Report&& report)
+    {
+        const ScopedLock sl (getHostListenerLock());
+
+        if (!isTearingDown())
+            report();
+    }
+
 protected:
     /** First step of a destructor, on the message thread or with the message manager locked: stops the
         host write poll, drops what the model has scheduled for the message thread and stops reporting
@@ -61,6 +80,8 @@ protected:
     void beginTeardown();
 
 private:
+    const CriticalSection& getHostListenerLock() const noexcept;
+
     /** One dispatcher of host writes for every instance of the process. It sleeps until a host write
         wakes the message loop (QkHostWorkWake), then polls every 10 ms, handing every pending write over at
         each poll, while writes keep coming (automation), going back to sleep after a poll that found none. An
