@@ -387,6 +387,11 @@ juce::QkDawParameter* ZVEqParamsManager::getHostParameter (int id) const noexcep
     return juce::isPositiveAndBelow (id, numAutomatableParams) ? hostParameters[(size_t) id] : nullptr;
 }
 
+bool ZVEqParamsManager::hasTwoChannels() const
+{
+    return (int) getNonAutomatableParamValue (PROCESSOR_BUS_COUNT) == 2;
+}
+
 void ZVEqParamsManager::renameHostParameters (bool mono)
 {
     for (int id = 0; id < numAutomatableParams; ++id)

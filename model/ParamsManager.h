@@ -69,6 +69,10 @@ public:
         does not suit the id. */
     static juce::var checkRestoredSetting (int id, const juce::var& value);
 
+    /** A two-channel instance: PROCESSOR BUS COUNT 2, which it also is until the host has published
+        another. Every other bus count is one channel, edited on the first panel. */
+    bool hasTwoChannels() const;
+
     //==============================================================================
     // The vocabulary: ranges in real units, choice texts and choice conversions.
     static juce::NormalisableRange<double> getRangeForId (int id);
@@ -133,6 +137,11 @@ private:
     void applyPendingRestore();
     void applyPendingHostState() override { applyPendingRestore(); }
     void cancelPendingMessageThreadWork() override;
+
+    /** Whether applying a state leaves this restored setting as the instance holds it: the unit chosen in
+        this instance (a preset file never chooses one), and the unit's selected channel in a one-channel
+        instance. Any thread. */
+    bool keepsOwnSetting (const RestoredState& state, int id) const;
 
     /** The snapshot rows as applying a state will leave them. Any thread. */
     ZVEqPresetManager::Rows rowsAfterRestore (const RestoredState& state) const;
