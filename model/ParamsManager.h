@@ -73,6 +73,16 @@ public:
         another. Every other bus count is one channel, edited on the first panel. */
     bool hasTwoChannels() const;
 
+    /** The channel a window shows and edits: the selected one in a two-channel instance, channel 0 (the
+        instance's only channel) for any other bus count. In a one-channel instance SELECTED CHANNEL is the
+        unit's selection, which may be the unit's other channel. */
+    static int shownChannel (int busCount, int selectedChannel) noexcept;
+
+    /** The same for this instance's bus count and a SELECTED CHANNEL value (the one being reported to a
+        listener), and for the current one. */
+    int shownChannel (const juce::var& selectedChannel) const;
+    int shownChannel() const;
+
     //==============================================================================
     // The vocabulary: ranges in real units, choice texts and choice conversions.
     static juce::NormalisableRange<double> getRangeForId (int id);
