@@ -332,8 +332,8 @@ TEST_P (OneChannelPair, EachWindowEditsItsOwnChannelOfTheUnit)
 }
 
 // What a user loads into one of the two instances is a sound: a factory preset, a preset file of another
-// session, a host state and the reset to the default preset each leave the unit's selected channel where it was, in both instances (only a
-// click in a window selects a channel on the unit, Each test above).
+// session, a host state and the reset to the default preset each leave the unit's selected channel where it
+// was, in both instances (only a click in a window selects a channel on the unit, as the test above shows).
 TEST_P (OneChannelPair, APresetOrAHostStateNeverMovesTheUnitsSelectedChannel)
 {
     open (0);
