@@ -375,7 +375,7 @@ void ChannelGraphNode::nonAutomatableParamValueChanged (int id, juce::var value)
         }
 
         case SELECTED_CHANNEL:
-            selectedChannel = XZVE_GraphPartNode::shownChannel (*params, value);
+            selectedChannel = params->shownChannel (value);
             break;
 
         default:

@@ -227,7 +227,7 @@ void DigitalPartGraphNode::nonAutomatableParamValueChanged (int id, juce::var va
         return;
 
     if (id == SELECTED_CHANNEL)
-        selectedChannel = shownChannel (manager, value);
+        selectedChannel = manager.shownChannel (value);
 }
 
 void DigitalPartGraphNode::updateListenersImplementation (bool add)

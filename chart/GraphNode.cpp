@@ -307,21 +307,9 @@ void XZVE_GraphPartNode::onAnimationEnd()
         handle->onAnimationEnd();
 }
 
-int XZVE_GraphPartNode::shownChannel (const ZVEqParamsManager& manager, const juce::var& selected)
-{
-    const auto busCount = manager.getNumNonAutomatableParams() > PROCESSOR_BUS_COUNT
-                              ? (int) manager.getNonAutomatableParamValue (PROCESSOR_BUS_COUNT)
-                              : -1;
-
-    return busCount == 1 ? 0 : (int) selected;
-}
-
 int XZVE_GraphPartNode::currentSelectedChannel (const ZVEqParamsManager& manager)
 {
-    if (manager.getNumNonAutomatableParams() <= SELECTED_CHANNEL)
-        return -1;
-
-    return shownChannel (manager, manager.getNonAutomatableParamValue (SELECTED_CHANNEL));
+    return manager.shownChannel();
 }
 
 bool XZVE_GraphPartNode::applyDisplaySetting (int id, const juce::var& value)
@@ -436,7 +424,7 @@ void PassivePartGraphNode::nonAutomatableParamValueChanged (int id, juce::var va
         return;
 
     if (id == SELECTED_CHANNEL)
-        selectedChannel = shownChannel (*params, value);
+        selectedChannel = params->shownChannel (value);
 }
 
 void PassivePartGraphNode::updateListenersImplementation (bool add)

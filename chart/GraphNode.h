@@ -156,11 +156,7 @@ public:
 
     virtual void defineHandle() = 0;
 
-    /** The channel the chart shows for a SELECTED CHANNEL value: a one-channel instance has only channel 0,
-        whatever channel of the unit is selected. */
-    static int shownChannel (const ZVEqParamsManager& manager, const juce::var& selected);
-
-    /** The channel the chart shows for the current SELECTED CHANNEL, -1 when the model has no such id. */
+    /** The channel the chart shows now: the window's (ZVEqParamsManager::shownChannel). */
     static int currentSelectedChannel (const ZVEqParamsManager& manager);
 
     const ParamData::FilterHandleId bandId;

@@ -48,7 +48,7 @@ void ChannelSwitchGraphNode::nonAutomatableParamValueChanged (int id, juce::var 
     else if (id != SELECTED_CHANNEL)
         return;
 
-    const auto selected = XZVE_GraphPartNode::shownChannel (*params, value);
+    const auto selected = params->shownChannel (value);
 
     if (selected == lastSelection)
         return;

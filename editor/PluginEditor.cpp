@@ -314,9 +314,7 @@ int ZVEqAudioProcessorEditor::readInt (int id) const
 
 int ZVEqAudioProcessorEditor::shownChannel() const
 {
-    // A one-channel instance edits its only channel on the first panel: there SELECTED CHANNEL is the
-    // unit's selection, which may be the other channel of the unit.
-    return readInt (PROCESSOR_BUS_COUNT) == 2 ? readInt (SELECTED_CHANNEL) : 0;
+    return paramsManager.shownChannel();
 }
 
 double ZVEqAudioProcessorEditor::currentScale() const

@@ -14,6 +14,31 @@ void finishReply (char* reply, int& replyLength)
     reply[HidFrame::flags] = (char) ((juce::uint8) reply[HidFrame::flags] & ~HidFrame::channelLinkedMask);
     replyLength = HidFrame::size;
 }
+
+/** The unit's selected channel as a one-channel instance has it: every change on the unit reaches the
+    model, and the model reaches the unit only when it selects the bound channel, which a click in the
+    window does. Binding sends nothing: the unit's selection belongs to the unit and to the clicks in the
+    windows of its channels, not to a state or a preset this instance holds. */
+class BoundChannelSelection final : public juce::HidNonAutomatableParameter
+{
+public:
+    BoundChannelSelection (juce::QkParamsManager& m, int boundChannel)
+        : HidNonAutomatableParameter (m, SELECTED_CHANNEL, HidBridgeShared::getNonAutomatableLambdaHidIntToVar (SELECTED_CHANNEL), HidBridgeShared::getNonAutomatableLambdaHidVarToInt (SELECTED_CHANNEL), HidBridgeShared::getNonAutomatableLambdaUpdateFrame (SELECTED_CHANNEL)), bound (boundChannel)
+    {
+        lastValue = m.getNonAutomatableParamValue (SELECTED_CHANNEL);
+    }
+
+    void nonAutomatableParamValueChanged (int id, juce::var value) override
+    {
+        if ((int) value == bound)
+            HidNonAutomatableParameter::nonAutomatableParamValueChanged (id, value);
+        else
+            lastValue = value;
+    }
+
+private:
+    const int bound;
+};
 } // namespace
 
 //==============================================================================
@@ -187,7 +212,8 @@ void ZVEqHidBridgeChannel::setChannel (int c)
     };
 
     quantizeKnobsAdapter = makeFlagAdapter (QUANTIZE_KNOBS);
-    selectedChannelAdapter = makeFlagAdapter (SELECTED_CHANNEL);
+    selectedChannelAdapter = std::make_unique<BoundChannelSelection> (m, c);
+    m.addNonAutomatableParamListener (selectedChannelAdapter.get(), SELECTED_CHANNEL, juce::QkParamsManager::noInitialValue);
 
     if (inLevelLBarrier == nullptr)
     {

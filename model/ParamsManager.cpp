@@ -387,6 +387,26 @@ juce::QkDawParameter* ZVEqParamsManager::getHostParameter (int id) const noexcep
     return juce::isPositiveAndBelow (id, numAutomatableParams) ? hostParameters[(size_t) id] : nullptr;
 }
 
+bool ZVEqParamsManager::hasTwoChannels() const
+{
+    return (int) getNonAutomatableParamValue (PROCESSOR_BUS_COUNT) == 2;
+}
+
+int ZVEqParamsManager::shownChannel (int busCount, int selectedChannel) noexcept
+{
+    return busCount == 2 ? selectedChannel : 0;
+}
+
+int ZVEqParamsManager::shownChannel (const juce::var& selectedChannel) const
+{
+    return shownChannel ((int) getNonAutomatableParamValue (PROCESSOR_BUS_COUNT), (int) selectedChannel);
+}
+
+int ZVEqParamsManager::shownChannel() const
+{
+    return shownChannel (getNonAutomatableParamValue (SELECTED_CHANNEL));
+}
+
 void ZVEqParamsManager::renameHostParameters (bool mono)
 {
     for (int id = 0; id < numAutomatableParams; ++id)

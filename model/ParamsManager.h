@@ -69,6 +69,20 @@ public:
         does not suit the id. */
     static juce::var checkRestoredSetting (int id, const juce::var& value);
 
+    /** A two-channel instance: PROCESSOR BUS COUNT 2, which it also is until the host has published
+        another. Every other bus count is one channel, edited on the first panel. */
+    bool hasTwoChannels() const;
+
+    /** The channel a window shows and edits: the selected one in a two-channel instance, channel 0 (the
+        instance's only channel) for any other bus count. In a one-channel instance SELECTED CHANNEL is the
+        unit's selection, which may be the unit's other channel. */
+    static int shownChannel (int busCount, int selectedChannel) noexcept;
+
+    /** The same for this instance's bus count and a SELECTED CHANNEL value (the one being reported to a
+        listener), and for the current one. */
+    int shownChannel (const juce::var& selectedChannel) const;
+    int shownChannel() const;
+
     //==============================================================================
     // The vocabulary: ranges in real units, choice texts and choice conversions.
     static juce::NormalisableRange<double> getRangeForId (int id);
@@ -133,6 +147,11 @@ private:
     void applyPendingRestore();
     void applyPendingHostState() override { applyPendingRestore(); }
     void cancelPendingMessageThreadWork() override;
+
+    /** Whether applying a state leaves this restored setting as the instance holds it: the unit chosen in
+        this instance (a preset file never chooses one), and the unit's selected channel in a one-channel
+        instance. Any thread. */
+    bool keepsOwnSetting (const RestoredState& state, int id) const;
 
     /** The snapshot rows as applying a state will leave them. Any thread. */
     ZVEqPresetManager::Rows rowsAfterRestore (const RestoredState& state) const;

@@ -26,10 +26,24 @@ bool isRestoredSetting (int id) noexcept
 }
 
 /** What a preset file leaves as it is: which preset is selected, and how the window is laid out (its scale,
-    the double view, the analyser shown, the hints). A preset is a sound; a host state restores all of it. */
+    the double view, the snapshot bar, the analyser shown, its height and the channel it shows, the hints).
+    A preset is a sound; a host state restores all of it. */
 bool isKeptFromPresetFile (int id) noexcept
 {
-    return id == SELECTED_PRESET || id == SCALE_FACTOR || id == DOUBLE_WINDOW || id == ANALYSER_ON_OFF || id == HINTS_VISIBLE;
+    switch (id)
+    {
+        case SELECTED_PRESET:
+        case SCALE_FACTOR:
+        case DOUBLE_WINDOW:
+        case SNAPSHOT_VISIBLE:
+        case ANALYSER_ON_OFF:
+        case ANALYSER_HEIGHT:
+        case ANALYSER_CHANNEL:
+        case HINTS_VISIBLE:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool isNumber (const juce::var& v) noexcept
@@ -311,6 +325,20 @@ void ZVEqParamsManager::applyPendingRestore()
         pendingRestore.reset();
 }
 
+bool ZVEqParamsManager::keepsOwnSetting (const RestoredState& state, int id) const
+{
+    // A unit chosen in this instance is kept; a preset file never chooses one.
+    if (id == CONNECTED_DEV_SN || id == CONNECTED_DEV_CHANNEL)
+        return state.fromPresetFile || (juce::int64) getNonAutomatableParamValue (CONNECTED_DEV_SN) != 0;
+
+    // In a one-channel instance the unit's selection, which only a click in the window changes (and then
+    // to the bound channel). A two-channel instance takes it from a preset as from a host state.
+    if (id == SELECTED_CHANNEL)
+        return !hasTwoChannels();
+
+    return false;
+}
+
 void ZVEqParamsManager::applyRestoredState (const RestoredState& state, bool alreadyShown)
 {
     for (int s = 0; s < numSnapshots; ++s)
@@ -319,14 +347,8 @@ void ZVEqParamsManager::applyRestoredState (const RestoredState& state, bool alr
                 presetStore.setSnapshotValue (s, id, state.values[(size_t) s][(size_t) id]);
 
     for (const auto& [id, value] : state.settings)
-    {
-        // A unit chosen in this instance is kept; a preset file never chooses one.
-        if ((id == CONNECTED_DEV_SN || id == CONNECTED_DEV_CHANNEL)
-            && (state.fromPresetFile || (juce::int64) getNonAutomatableParamValue (CONNECTED_DEV_SN) != 0))
-            continue;
-
-        threadBarriers[id]->setValue (value);
-    }
+        if (!keepsOwnSetting (state, id))
+            threadBarriers[id]->setValue (value);
 
     // Sets both channels itself: the stereo linkers must not mirror any of it.
     const ScopedUnmirroredWrite unmirrored (*this);
@@ -404,13 +426,8 @@ ZVEqParamsManager::StateToSave ZVEqParamsManager::getStateToSave()
         row[SNAPSHOT] = selection;
 
     for (const auto& [id, value] : pending->settings)
-    {
-        if ((id == CONNECTED_DEV_SN || id == CONNECTED_DEV_CHANNEL)
-            && (pending->fromPresetFile || (juce::int64) getNonAutomatableParamValue (CONNECTED_DEV_SN) != 0))
-            continue;
-
-        result.settings[(size_t) id] = value;
-    }
+        if (!keepsOwnSetting (*pending, id))
+            result.settings[(size_t) id] = value;
 
     return result;
 }

@@ -202,7 +202,10 @@ void ZVEqPluginInstance::resetPreset()
         }
     }
 
-    paramsManager->setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, 0);
+    // In a one-channel instance SELECTED CHANNEL is the unit's selection, which a preset leaves alone.
+    if (paramsManager->hasTwoChannels())
+        paramsManager->setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, 0);
+
     paramsManager->setNonAutomatableParamValue (nullptr, SELECTED_PRESET, juce::String ("Default"));
 
     requestBoundBridgePushAll();

@@ -1,33 +1,63 @@
 #!/bin/sh
-# Layers point one way. The processor (plugin/) sits on top and the editor (editor/) under it; below them, each
-# folder may include only the folders listed for it here, so nothing below the editor reaches the processor's
-# header or the editor, and the parameter model (model/) and the framework modules include no product folder.
+# Layers point one way. The processor (plugin/) sits on top: it creates the editor, and the editor (editor/)
+# reaches it through the one header it may include from plugin/, the processor's own (plugin/Main.h). Below
+# them, each folder may include only the folders listed for it here, so nothing below the editor reaches the
+# processor or the editor, and the parameter model (model/) and the framework modules include no product
+# folder.
+# Every include is checked however it is spelt: quotes or angle brackets, spaces after the '#' or before the
+# name, and paths through "." or "..", each resolved to the file it names (beside the including file when
+# such a file exists, else from the source root, as the build's include path does).
 # Lists every include that breaks the table and fails if there is one.
 cd "${1:?source root}" || exit 2
 
-# folder: the product folders its files may include
+# folder: the product folders (or single files) its files may include besides its own
 rules="
 model:
 modules:
-hardware: model hardware
-dsp: model dsp
-controls: model controls
-chart: model controls chart
-analyser: model controls chart analyser
+hardware: model
+dsp: model
+controls: model
+chart: model controls
+analyser: model controls chart
+editor: model hardware dsp controls chart analyser plugin/Main.h
 "
 
 products="model plugin editor hardware dsp controls chart analyser resources"
 
+# Prints a path with "." and ".." segments resolved, relative to the source root; a path that leaves the
+# root starts with "..".
+normalise() {
+    echo "$1" | awk -F/ '{
+        n = 0
+        for (i = 1; i <= NF; ++i) {
+            if ($i == "" || $i == ".") continue
+            if ($i == ".." && n > 0 && part[n] != "..") { --n; continue }
+            part[++n] = $i
+        }
+        out = ""
+        for (i = 1; i <= n; ++i) out = out (i > 1 ? "/" : "") part[i]
+        print out
+    }'
+}
+
 echo "$rules" | while IFS=: read -r folder allowed; do
     allowed="$(echo $allowed)"
     [ -n "$folder" ] || continue
+    [ -d "$folder" ] || continue
     find "$folder" -name '*.h' -o -name '*.cpp' | sort | while read -r file; do
-        grep -oE '#include[[:space:]]*"[^"]+"' "$file" | sed -E 's/.*"(.*)"/\1/' | while read -r included; do
-            top="${included%%/*}"
-            [ "$top" != "$included" ] || continue              # a file beside this one
-            [ -e "$(dirname "$file")/$included" ] && continue  # relative to this file (module folders)
+        sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]+)[>"].*/\1/p' "$file" | while read -r included; do
+            besideFile="$(normalise "$(dirname "$file")/$included")"
+
+            if [ -e "$besideFile" ]; then
+                resolved="$besideFile"
+            else
+                resolved="$(normalise "$included")"
+            fi
+
+            top="${resolved%%/*}"
+            [ "$top" != "$resolved" ] || continue # not inside a folder of the source root
             case " $products " in *" $top "*) ;; *) continue ;; esac
-            case " $allowed " in *" $top "*) continue ;; esac
+            case " $folder $allowed " in *" $top "* | *" $resolved "*) continue ;; esac
             echo "$file includes $included ($folder/ may include: ${allowed:-no product folder})"
         done
     done

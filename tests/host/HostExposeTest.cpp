@@ -9,15 +9,24 @@ TEST (HostEditor, EveryUncoveredWindowIsRepaintedWithoutInput)
     qkhost::PluginHost host;
     ASSERT_TRUE (host);
     ASSERT_TRUE (qkhost::applySettings (*host.operator->(), { { "SCALE FACTOR", 1.5 }, { "ANALYSER ON/OFF", false } }));
-    host.run (100);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (host->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
+
+    // The restored settings reach the plug-in on the message thread: at scale 1.5, with the analyser and
+    // everything else below the channel panel off, the window is 1332 x 222 times 1.5.
+    ASSERT_TRUE (host.runUntil ([&]
+                                { return editor->getWidth() == 1998 && editor->getHeight() == 333; },
+                                "the window at the restored scale with the analyser off"));
     editor->addToDesktop (0);
     editor->setVisible (true);
-    host.run (100);
 
-    qktest::ExposeProbe probe ((unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle());
+    const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+    ASSERT_TRUE (host.runUntil ([&]
+                                { return qktest::ExposeProbe::isShownAtSize (window, editor->getWidth(), editor->getHeight()); },
+                                "the window shown on the screen"));
+
+    qktest::ExposeProbe probe (window);
     ASSERT_TRUE (probe.isValid());
 
     const auto runHostLoop = []

@@ -69,6 +69,20 @@ ExposeProbe::ExposeProbe (unsigned long window)
     XSync (p.display, False);
 }
 
+bool ExposeProbe::isShownAtSize (unsigned long window, int width, int height)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    XWindowAttributes attributes{};
+    const auto shown = XGetWindowAttributes (display, (Window) window, &attributes) != 0
+                       && attributes.map_state == IsViewable && attributes.width == width && attributes.height == height;
+    XCloseDisplay (display);
+    return shown;
+}
+
 ExposeProbe::~ExposeProbe()
 {
     auto& p = *pimpl;

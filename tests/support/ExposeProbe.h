@@ -15,6 +15,10 @@ namespace qktest
 class ExposeProbe
 {
 public:
+    /** True when the X server shows the given top-level window (mapped and viewable) at the given size:
+        what a probe of its area needs before it is made. */
+    static bool isShownAtSize (unsigned long window, int width, int height);
+
     /** Probes the area of the given top-level window as it lies on the screen now. */
     explicit ExposeProbe (unsigned long window);
     ~ExposeProbe();

@@ -261,7 +261,7 @@ TEST_F (AnalyserSettingsPanel, AnOpenPanelFollowsEverySettingItShows)
     p.freezeButton->triggerClick();
     p.inputButton->triggerClick();
     p.smallButton.triggerClick();
-    qktest::pumpMessages (20);
+    ASSERT_TRUE (qktest::deliverPostedMessages()); // a triggered click arrives as a posted message
     EXPECT_EQ (get (ANALYSER_FREEZE), juce::var (false));
     EXPECT_EQ (get (ANALYSER_CHANNEL), juce::var (0));
     EXPECT_EQ (get (ANALYSER_HEIGHT), juce::var (0));

@@ -729,6 +729,9 @@ TEST_F (ChartAuditionTest, AShortPressAuditionsNothingAndEveryReleaseWritesZero)
 TEST_F (ChartAuditionTest, ADoubleClickAuditionsOnlyWhileItsSecondPressIsHeld)
 {
     // JUCE's double-click: press, release, press, release, then the double-click, after the second release.
+    // Each press is held while the message loop runs until the audition timer has looked at the handle's
+    // clock, which stands still between steps: a quick double-click's presses are each held a little less
+    // than the delay, although the second is released more than the delay after the first press.
     struct Case
     {
         const char* what;
@@ -744,6 +747,8 @@ TEST_F (ChartAuditionTest, ADoubleClickAuditionsOnlyWhileItsSecondPressIsHeld)
         { "hi cut, second press held", false, true, AUDITION_HI_CUT },
     };
 
+    constexpr double firstPressMs = 80.0, betweenPressesMs = 80.0;
+
     for (const auto& c : cases)
     {
         std::unique_ptr<ChartHandle> handle;
@@ -755,11 +760,30 @@ TEST_F (ChartAuditionTest, ADoubleClickAuditionsOnlyWhileItsSecondPressIsHeld)
 
         layOut (*handle);
         double now = 1000.0;
+        int clockReads = 0;
         handle->auditionDelay.clock = [&]
-        { return now; };
+        {
+            ++clockReads;
+            return now;
+        };
+
+        // Holds the press for the given time on the handle's clock, and runs the loop until the timer has
+        // read the clock since (or something was heard).
+        auto hold = [&] (double ms)
+        {
+            const auto reads = clockReads;
+            now += ms;
+            return qktest::pumpUntil ([&]
+                                      { return clockReads > reads || audition (0) != AUDITION_OFF; },
+                                      "the audition timer to look at the held press");
+        };
 
         press (*handle);
+        EXPECT_TRUE (hold (firstPressMs)) << c.what;
+        EXPECT_EQ (audition (0), AUDITION_OFF) << c.what << ": the first press";
         release (*handle);
+        now += betweenPressesMs;
+
         press (*handle);
 
         if (c.secondPressHeld)
@@ -768,6 +792,11 @@ TEST_F (ChartAuditionTest, ADoubleClickAuditionsOnlyWhileItsSecondPressIsHeld)
             EXPECT_TRUE (qktest::pumpUntil ([&]
                                             { return audition (0) == c.heard; }))
                 << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE (hold (ChartHandle::auditionDelayMs - 1.0)) << c.what;
+            EXPECT_EQ (audition (0), AUDITION_OFF) << c.what << ": the second press, released before the delay";
         }
 
         release (*handle);

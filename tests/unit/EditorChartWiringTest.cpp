@@ -105,6 +105,42 @@ TEST_F (EditorChartWiring, TheChartTreeHoldsBothChannelsBandsInOrderWithTheirCol
     }
 }
 
+// The window's panels and its chart show the same channel whatever the bus count: the selected one in a
+// two-channel instance, channel 0 for one channel and while no channel is published at all (both buses
+// disabled), when SELECTED CHANNEL may be the unit's other channel or a stereo session's.
+TEST (EditorShownChannel, ThePanelsAndTheChartShowOneChannelForEveryBusCount)
+{
+    for (int busCount : { 0, 1, 2 })
+    {
+        for (int selected : { 0, 1 })
+        {
+            SCOPED_TRACE ("bus count " + std::to_string (busCount) + ", selected " + std::to_string (selected));
+            const auto expected = busCount == 2 ? selected : 0;
+            EXPECT_EQ (ZVEqParamsManager::shownChannel (busCount, selected), expected);
+
+            ZVEqPluginInstance processor;
+            auto& m = *processor.paramsManager;
+            m.setNonAutomatableParamValue (nullptr, PROCESSOR_BUS_COUNT, busCount);
+            m.setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, selected);
+            m.setNonAutomatableParamValue (nullptr, ANALYSER_ON_OFF, true);
+            EXPECT_EQ (m.shownChannel(), expected);
+
+            std::unique_ptr<Editor> editor (static_cast<Editor*> (processor.createEditor()));
+            auto* chart = dynamic_cast<ChartPanel*> (editor->getChartView().getChartPanel());
+            ASSERT_NE (chart, nullptr);
+
+            // The panel in front of the other, or the only one shown.
+            auto& shown = editor->getPanel (expected);
+            auto& hidden = editor->getPanel (1 - expected);
+            EXPECT_TRUE (shown.isVisible());
+            EXPECT_TRUE (!hidden.isVisible() || editor->getIndexOfChildComponent (&shown) > editor->getIndexOfChildComponent (&hidden));
+
+            ASSERT_NE (chart->shownChannel(), nullptr);
+            EXPECT_EQ (chart->shownChannel()->channel, expected);
+        }
+    }
+}
+
 TEST_F (EditorChartWiring, TheChartLiesOverTheAnalyserAndFollowsItsVisibility)
 {
     auto& chartView = editor->getChartView();

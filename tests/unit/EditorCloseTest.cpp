@@ -152,7 +152,7 @@ TEST_F (EditorClose, ClosingInTheMiddleOfWhatThePointerDoesLeavesNothingForTheNe
     {
         SCOPED_TRACE (c.what);
         open();
-        qktest::pumpMessages (20);
+        ASSERT_TRUE (qktest::deliverPostedMessages()); // what the new window posted while it opened
         c.before();
 
         if (::testing::Test::HasFatalFailure())
@@ -160,8 +160,8 @@ TEST_F (EditorClose, ClosingInTheMiddleOfWhatThePointerDoesLeavesNothingForTheNe
 
         editor.reset();
 
-        // The stereo linker closes mirrored gestures through the message loop; nothing else needs it.
-        qktest::pumpMessages (20);
+        // The stereo linker closes mirrored gestures through messages it posts; nothing else needs the loop.
+        ASSERT_TRUE (qktest::deliverPostedMessages());
         expectNothingLeftBehind (c.what);
 
         // The next window opens under the same still pointer: nothing in it shows the old hover.
@@ -179,7 +179,7 @@ TEST_F (EditorClose, ClosingInTheMiddleOfWhatThePointerDoesLeavesNothingForTheNe
         // The pointer lets go and leaves; the window closes as it does when nothing happens in it.
         mouse->release ({ -1000.0f, -1000.0f });
         editor.reset();
-        qktest::pumpMessages (20);
+        ASSERT_TRUE (qktest::deliverPostedMessages());
         expectNothingLeftBehind (c.what);
     }
 }

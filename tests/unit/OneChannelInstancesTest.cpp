@@ -110,6 +110,24 @@ struct OneChannelPair : HidRegistryFixture,
 
     int meterSteps = 0;
 
+    /** The state of an instance as a preset file or a host would keep it, with the given SELECTED CHANNEL. */
+    static juce::MemoryBlock stateSelecting (ZVEqPluginInstance& p, int channel)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        auto tree = juce::ValueTree::readFromData (block.getData(), block.getSize());
+
+        for (auto setting : tree.getChildWithName ("SETTINGS"))
+            if (setting.getProperty ("NAME").toString() == naParamName[SELECTED_CHANNEL])
+                setting.setProperty ("VALUE", channel, nullptr);
+
+        block.reset();
+        juce::MemoryOutputStream out (block, false);
+        tree.writeToStream (out);
+        out.flush();
+        return block;
+    }
+
     /** The unit's LO BOOST of this instance's channel. */
     float unitLoBoost() const { return unit->getModelValue (LO_BOOST_CH1 + bound); }
 
@@ -310,6 +328,58 @@ TEST_P (OneChannelPair, EachWindowEditsItsOwnChannelOfTheUnit)
     {
         EXPECT_FALSE (b->getToggleState());
         EXPECT_FALSE (b->isEnabled());
+    }
+}
+
+// What a user loads into one of the two instances is a sound: a factory preset, a preset file of another
+// session, a host state and the reset to the default preset each leave the unit's selected channel where it
+// was, in both instances (only a click in a window selects a channel on the unit, as the test above shows).
+TEST_P (OneChannelPair, APresetOrAHostStateNeverMovesTheUnitsSelectedChannel)
+{
+    open (0);
+    open (1);
+
+    juce::Array<juce::File> factory;
+    ZVEqPluginInstance::addPresetFilesFromDirectory (ZVEqPluginInstance::getPresetFolder(), factory);
+    ASSERT_FALSE (factory.isEmpty()) << "the factory bank was installed";
+
+    const juce::TemporaryFile file (".qkrp");
+
+    for (int selected : { 0, 1 })
+    {
+        unit->setFlagBits (HidFrame::selectedChannelMask, selected == 1);
+        ASSERT_TRUE (pumpWithMovingMeter ([&]
+                                          { return selectedChannel (*instances[0]) == selected && selectedChannel (*instances[1]) == selected; }));
+
+        // Saved while the unit selected the other channel.
+        const auto saved = stateSelecting (*instances[other], 1 - selected);
+        ASSERT_TRUE (file.getFile().replaceWithData (saved.getData(), saved.getSize()));
+
+        for (int target : { bound, other })
+        {
+            auto& p = *instances[target];
+            const std::pair<const char*, std::function<void()>> loads[] = {
+                { "factory preset", [&]
+                  { EXPECT_EQ (p.loadPresetFile (factory.getFirst(), false), ZVEqPluginInstance::PresetLoadResult::applied); } },
+                { "preset file", [&]
+                  { EXPECT_EQ (p.loadPresetFile (file.getFile(), false), ZVEqPluginInstance::PresetLoadResult::applied); } },
+                { "host state", [&]
+                  { p.setStateInformation (saved.getData(), (int) saved.getSize()); } },
+                { "reset to the default preset", [&]
+                  { p.resetPreset(); } },
+            };
+
+            for (const auto& [what, load] : loads)
+            {
+                SCOPED_TRACE (juce::String (what) + " into the instance on channel " + juce::String (target) + ", unit selecting " + juce::String (selected));
+                load();
+                ASSERT_TRUE (deliverPostedMessages());
+                letTheUnitReport();
+                EXPECT_EQ (unitSelectedChannel(), selected);
+                EXPECT_EQ (selectedChannel (p), selected);
+                EXPECT_EQ (editors[target]->getPanel (0).overlay.isVisible(), selected != target);
+            }
+        }
     }
 }
 

@@ -249,52 +249,82 @@ TEST (State, SettingsAreFoundByNameAndTheUnitIsKeptOrTaken)
 }
 
 // A preset is a sound: loaded from a file it never chooses the selected preset (the file saved while another
-// was selected names that one) nor lays out the window; a host state restores both.
+// was selected names that one) nor lays out the window; a host state restores both. In a one-channel
+// instance SELECTED CHANNEL is the unit's selection, which neither a preset nor a host state moves; a
+// two-channel instance takes it from either, as the factory bank stores it.
 TEST (State, APresetFileKeepsTheSelectionAndTheWindowAHostStateRestoresThem)
 {
+    enum Kept
+    {
+        restored,       ///< from a preset file and from a host state
+        keptByPreset,   ///< from a host state only
+        keptOneChannel, ///< restored in a two-channel instance only
+    };
+
     const struct
     {
         int id;
         const char* name;
         juce::var saved;
-        bool fromPresetFile;
+        Kept kept;
     } settings[] = {
-        { SELECTED_PRESET, "SELECTED PRESET", juce::String ("/presets/the one selected when saved.qkrp"), false },
-        { SCALE_FACTOR, "SCALE FACTOR", 1.5, false },
-        { DOUBLE_WINDOW, "DOUBLE WINDOW", true, false },
-        { ANALYSER_ON_OFF, "ANALYSER ON/OFF", true, false },
-        { HINTS_VISIBLE, "HINTS VISIBLE", true, false },
-        { QUANTIZE_KNOBS, "QUANTIZE KNOBS", true, true },
-        { ANALYSER_ZOOM, "ANALYSER ZOOM", -60.0, true },
+        { SELECTED_PRESET, "SELECTED PRESET", juce::String ("/presets/the one selected when saved.qkrp"), keptByPreset },
+        { SCALE_FACTOR, "SCALE FACTOR", 1.5, keptByPreset },
+        { DOUBLE_WINDOW, "DOUBLE WINDOW", true, keptByPreset },
+        { ANALYSER_ON_OFF, "ANALYSER ON/OFF", true, keptByPreset },
+        { HINTS_VISIBLE, "HINTS VISIBLE", true, keptByPreset },
+        { SNAPSHOT_VISIBLE, "SNAPSHOT VISIBLE", true, keptByPreset },
+        { ANALYSER_HEIGHT, "ANALYSER HEIGHT", 2, keptByPreset },
+        { ANALYSER_CHANNEL, "ANALYSER CHANNEL", 0, keptByPreset },
+        { SELECTED_CHANNEL, "SELECTED CHANNEL", 1, keptOneChannel },
+        { QUANTIZE_KNOBS, "QUANTIZE KNOBS", true, restored },
+        { ANALYSER_ZOOM, "ANALYSER ZOOM", -60.0, restored },
     };
 
-    for (bool fromPresetFile : { false, true })
+    for (int busCount : { 2, 1 })
     {
-        SCOPED_TRACE (fromPresetFile ? "preset file" : "host state");
-        ZVEqPluginInstance p;
-        auto& m = *p.paramsManager;
-        m.setNonAutomatableParamValue (nullptr, SELECTED_PRESET, juce::String ("/presets/loaded.qkrp"));
-
-        auto state = minimalState ("xZVE_QK_0_9_1_BUILD", { { GAIN_CH1, 2.0 } });
-
-        for (const auto& s : settings)
+        for (bool fromPresetFile : { false, true })
         {
-            ASSERT_STREQ (naParamName[s.id], s.name);
-            state = withSetting (state, s.name, s.saved);
-        }
+            SCOPED_TRACE (juce::String (fromPresetFile ? "preset file" : "host state") + ", bus count " + juce::String (busCount));
+            ZVEqPluginInstance p;
+            auto& m = *p.paramsManager;
 
-        const auto bytes = streamOf (state);
-        m.setStateInformation (bytes.getData(), (int) bytes.getSize(), fromPresetFile);
-        ASSERT_TRUE (qktest::deliverPostedMessages());
-        EXPECT_EQ (m.getParamValue (GAIN_CH1), 2.0f);
+            if (busCount == 1)
+            {
+                juce::AudioProcessor::BusesLayout layout;
+                layout.inputBuses.add (juce::AudioChannelSet::mono());
+                layout.outputBuses.add (juce::AudioChannelSet::mono());
+                ASSERT_TRUE (p.setBusesLayout (layout));
+                ASSERT_TRUE (qktest::pumpUntil ([&]
+                                                { return (int) m.getNonAutomatableParamValue (PROCESSOR_BUS_COUNT) == 1; }));
+            }
 
-        for (const auto& s : settings)
-        {
-            const auto restored = !fromPresetFile || s.fromPresetFile;
-            const auto expected = s.id == SELECTED_PRESET && !restored ? juce::var (juce::String ("/presets/loaded.qkrp"))
-                                  : restored                           ? s.saved
-                                                                       : getNonAutomatableDefault (s.id);
-            EXPECT_TRUE (m.getNonAutomatableParamValue (s.id).equals (expected)) << s.name << ": " << m.getNonAutomatableParamValue (s.id).toString();
+            m.setNonAutomatableParamValue (nullptr, SELECTED_PRESET, juce::String ("/presets/loaded.qkrp"));
+
+            auto state = minimalState ("xZVE_QK_0_9_1_BUILD", { { GAIN_CH1, 2.0 } });
+
+            for (const auto& s : settings)
+            {
+                ASSERT_STREQ (naParamName[s.id], s.name);
+                ASSERT_FALSE (s.saved.equals (getNonAutomatableDefault (s.id))) << s.name;
+                state = withSetting (state, s.name, s.saved);
+            }
+
+            const auto bytes = streamOf (state);
+            m.setStateInformation (bytes.getData(), (int) bytes.getSize(), fromPresetFile);
+            ASSERT_TRUE (qktest::deliverPostedMessages());
+            EXPECT_EQ (m.getParamValue (GAIN_CH1), 2.0f);
+
+            for (const auto& s : settings)
+            {
+                const auto isRestored = s.kept == restored
+                                        || (s.kept == keptByPreset && !fromPresetFile)
+                                        || (s.kept == keptOneChannel && busCount == 2);
+                const auto expected = isRestored                ? s.saved
+                                      : s.id == SELECTED_PRESET ? juce::var (juce::String ("/presets/loaded.qkrp"))
+                                                                : getNonAutomatableDefault (s.id);
+                EXPECT_TRUE (m.getNonAutomatableParamValue (s.id).equals (expected)) << s.name << ": " << m.getNonAutomatableParamValue (s.id).toString();
+            }
         }
     }
 }

@@ -271,7 +271,8 @@ bool QK_FFT_Analyser::takeFrame()
     for (size_t s = 0; s < frameDestinations.size(); ++s)
         frameDestinations[s] = streamMagnitudes[s].getWritePointer (0);
 
-    // Whole frames only: the engine copies under its pass lock and says how many bins the frame has.
+    // Whole frames only: the engine hands over the last completed frame through its three frame buffers,
+    // without a lock (a pass running meanwhile writes another one), and says how many bins the frame has.
     const auto bins = processor.isThreadRunning()
                           ? processor.takeNewFrame (frameDestinations.data(), (int) frameDestinations.size(), numBufferBins)
                           : 0;
