@@ -50,6 +50,17 @@ public:
         release (p);
     }
 
+    /** Two clicks close enough together to make a double-click: 50 ms between events, well inside the
+        framework's 400 ms, whatever the clock does meanwhile. */
+    void doubleClick (juce::Point<float> p)
+    {
+        moveTo (p);
+        gapMs = 50;
+        click (p);
+        click (p);
+        gapMs = 500;
+    }
+
     /** Moves far away, so the next move enters afresh. */
     void leave() { moveTo ({ -1000.0f, -1000.0f }); }
 
@@ -60,13 +71,14 @@ private:
             return;
 
         // Each event a little later than the last, never two at the same time (that reads as a double-click).
-        time = juce::jmax (time + 500, juce::Time::currentTimeMillis());
+        time = gapMs < 500 ? time + gapMs : juce::jmax (time + gapMs, juce::Time::currentTimeMillis());
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, juce::ModifierKeys (mods), juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
     }
 
     juce::Component& component;
     juce::ComponentPeer* peer = nullptr;
     juce::int64 time = 0;
+    juce::int64 gapMs = 500;
     bool buttonDown = false;
 };
 } // namespace qktest
