@@ -58,6 +58,11 @@ void ChartTextBox::createLines (std::initializer_list<LineDescription> lineDescr
         // An edit left by a click elsewhere or a loss of focus is taken as typed, as the knobs' value boxes
         // take it; only Escape drops it.
         label->setEditable (false, true, false);
+        // Being editable makes a label want the keyboard focus; only its editor may hold it. A window that gets
+        // the focus back from the window manager hands it to the component that held it last, and a line
+        // holding it in place of the editor it opens would swallow what is typed.
+        label->setWantsKeyboardFocus (false);
+        label->setMouseClickGrabsKeyboardFocus (false);
         label->setColour (juce::Label::textColourId, GuiTheme::labelColour);
         label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
 

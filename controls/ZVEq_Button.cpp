@@ -59,7 +59,14 @@ int ceilToInt (float x)
 
 //==============================================================================
 ZVEq_ToggleButton::ZVEq_ToggleButton (ZVEq_Button& ownerGroup)
-    : juce::Button ({}), owner (ownerGroup) {}
+    : juce::Button ({}), owner (ownerGroup)
+{
+    // Only an edit box ever holds the keyboard focus: when the window gets the focus back from the window
+    // manager, the framework hands it to the component that held it last, which must never be a button
+    // clicked earlier rather than the value box the user is typing into.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+}
 
 ZVEq_ToggleButton::~ZVEq_ToggleButton() = default;
 

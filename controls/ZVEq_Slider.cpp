@@ -481,8 +481,15 @@ void ZVEq_Slider::paramValueChanged (int id, float value)
 
 void ZVEq_Slider::nonAutomatableParamValueChanged (int id, juce::var value)
 {
-    if (id == MOUSE_OVER_PARAM)
-        valueBox.setVisible ((((juce::uint32) (int) value) & hoverBit) != 0);
+    if (id != MOUSE_OVER_PARAM)
+        return;
+
+    // The box being typed into stays: opening its editor sends the knob a mouse exit (the editor's label
+    // turns modal), and the pointer may go elsewhere while the user types; its editor closing hides it.
+    const auto hovered = (((juce::uint32) (int) value) & hoverBit) != 0;
+
+    if (hovered || !valueBox.isBeingEdited())
+        valueBox.setVisible (hovered);
 }
 
 //==============================================================================

@@ -50,6 +50,16 @@ public:
         release (p);
     }
 
+    /** Two clicks close enough together to make a double-click, however slowly the machine delivers them. */
+    void doubleClick (juce::Point<float> p)
+    {
+        moveTo (p);
+        doubleClicking = true;
+        click (p);
+        click (p);
+        doubleClicking = false;
+    }
+
     /** Moves far away, so the next move enters afresh. */
     void leave() { moveTo ({ -1000.0f, -1000.0f }); }
 
@@ -59,14 +69,16 @@ private:
         if (peer == nullptr)
             return;
 
-        // Each event a little later than the last, never two at the same time (that reads as a double-click).
-        time = juce::jmax (time + 500, juce::Time::currentTimeMillis());
+        // Each event a little later than the last, never two at the same time (that reads as a double-click);
+        // the events of a double-click 50 ms apart in event time, well inside the framework's 400 ms.
+        time = doubleClicking ? time + 50 : juce::jmax (time + 500, juce::Time::currentTimeMillis());
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, juce::ModifierKeys (mods), juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
     }
 
     juce::Component& component;
     juce::ComponentPeer* peer = nullptr;
     juce::int64 time = 0;
+    bool doubleClicking = false;
     bool buttonDown = false;
 };
 } // namespace qktest

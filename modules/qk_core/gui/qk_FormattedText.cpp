@@ -10,6 +10,10 @@ QkFormattedText::QkFormattedText()
     textView.setReturnKeyStartsNewLine (true);
     textView.setTabKeyUsedAsCharacter (true);
     textView.setReadOnly (true);
+    // A view, not an edit box: it never holds the keyboard focus, which the window would otherwise hand back
+    // to it in place of a value box being typed into.
+    textView.setWantsKeyboardFocus (false);
+    textView.setMouseClickGrabsKeyboardFocus (false);
     textView.setPopupMenuEnabled (false);
     textView.setColour (TextEditor::backgroundColourId, Colours::transparentBlack);
     textView.setColour (TextEditor::textColourId, Colours::white);

@@ -2,7 +2,14 @@ namespace juce
 {
 
 MenuBarButton::MenuBarButton()
-    : Button ("MenuBarButton") {}
+    : Button ("MenuBarButton")
+{
+    // Only an edit box ever holds the keyboard focus: a window that gets the focus back from the window
+    // manager hands it to the component that held it last, and that must never be a button clicked earlier
+    // rather than the box the user is typing into.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+}
 
 void MenuBarButton::mouseEnter (const MouseEvent& e)
 {

@@ -6,6 +6,10 @@ QkSnapshots::SnapshotNumber::SnapshotNumber (int numberToShow)
 {
     setClickingTogglesState (true);
 
+    // Only an edit box ever holds the keyboard focus (see MenuBarButton).
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+
     using namespace QkKitArtwork;
     std::array<Path, numDigitSegments> cell;
 

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include "chart/ChartHandle.h"
+#include "chart/ChartPanel.h"
+#include "chart/ChartTextBox.h"
+#include "editor/PluginEditor.h"
+#include "plugin/Main.h"
+#include "support/MessagePump.h"
+#include "support/PeerMouse.h"
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <functional>
+
+using namespace ParamData;
+
+namespace
+{
+using Editor = ZVEqAudioProcessorEditor;
+
+bool isEditBox (juce::Component& c)
+{
+    auto* editor = dynamic_cast<juce::TextEditor*> (&c);
+    return editor != nullptr && !editor->isReadOnly();
+}
+
+/** Every component of the tree under c (c included) but an edit box that would take the keyboard focus. */
+void collectFocusTakers (juce::Component& c, juce::Array<juce::Component*>& takers)
+{
+    if (c.getWantsKeyboardFocus() && !isEditBox (c))
+        takers.add (&c);
+
+    for (auto* child : c.getChildren())
+        collectFocusTakers (*child, takers);
+}
+
+std::string demangled (const char* name)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*) (void*)> readable (abi::__cxa_demangle (name, nullptr, nullptr, &status), std::free);
+    return status == 0 ? readable.get() : name;
+}
+
+juce::String describe (juce::Component& c)
+{
+    juce::String path;
+
+    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+        path = juce::String (demangled (typeid (*p).name())) + (p->getName().isNotEmpty() ? " \"" + p->getName() + "\"" : juce::String()) + (path.isEmpty() ? "" : " > " + path);
+
+    return path;
+}
+
+/** The editor in a window of its own, the window holding the X input focus, driven through its peer as the
+    platform layer drives it: mouse, keys and the focus reports of the window manager. */
+class KeyboardFocus : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        set (ANALYSER_ON_OFF, true);
+        set (DOUBLE_WINDOW, false);
+        manager.setParamValue (nullptr, LO_BOOST_CH1, 5.0f);
+
+        editor.reset (static_cast<Editor*> (processor.createEditor()));
+        mouse = std::make_unique<qktest::PeerMouse> (*editor);
+        peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        ASSERT_TRUE (qktest::pumpUntil ([this]
+                                        {
+                                            if (editor->isShowing() && ! peer->isFocused())
+                                                peer->grabFocus();
+                                            return editor->isShowing() && peer->isFocused(); },
+                                        "the window to show and hold the X input focus"));
+    }
+
+    void TearDown() override
+    {
+        mouse.reset();
+        editor.reset();
+    }
+
+    void set (int id, juce::var value) { manager.setNonAutomatableParamValue (nullptr, id, value); }
+
+    juce::Point<float> centreOf (juce::Component& c) const { return editor->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat(); }
+
+    /** Types as the keyboard does: each key goes to whatever the framework holds focused. */
+    void typeAndReturn (const juce::String& text)
+    {
+        for (auto character : text)
+            peer->handleKeyPress (juce::KeyPress ((int) character, {}, character));
+
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    }
+
+    ZVEqPluginInstance processor;
+    ZVEqParamsManager& manager{ *processor.paramsManager };
+    std::unique_ptr<Editor> editor;
+    std::unique_ptr<qktest::PeerMouse> mouse;
+    juce::ComponentPeer* peer = nullptr;
+};
+
+/** How a window manager moves the X input focus around a double-click that opens a value editor. */
+struct FocusDance
+{
+    const char* name;
+    bool leavesAsTheClickArrives; // the manager focuses the host's window before it passes the press on
+};
+
+const FocusDance dances[] = {
+    { "focus leaves as the click arrives and comes back once the editor is open", true },
+    { "focus leaves and comes back between the double-click and the typing", false },
+};
+
+/** Where a value is typed: what the double-click lands on, the box it opens, the parameter it sets. */
+struct Target
+{
+    std::function<juce::Point<float>()> prepare; // moves the pointer into place; returns where to double-click
+    std::function<juce::Label&()> box;
+    int id;
+    const char* typed;
+    float expected;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (KeyboardFocus, NothingInTheWindowButAnEditBoxTakesTheFocus)
+{
+    // Every part the window can show: both panels, the snapshot bar, the hints, the analyser and its chart.
+    set (DOUBLE_WINDOW, true);
+    set (SNAPSHOT_VISIBLE, true);
+    set (HINTS_VISIBLE, true);
+    ASSERT_TRUE (qktest::pumpUntil ([this]
+                                    { return editor->getPanel (1).isShowing(); },
+                                    "the second panel to show"));
+
+    juce::Array<juce::Component*> takers;
+    collectFocusTakers (*editor, takers);
+
+    for (auto* c : takers)
+        ADD_FAILURE() << describe (*c) << " takes the keyboard focus";
+
+    // A click on a button of the menu bar leaves the focus where it was, with no component.
+    mouse->click (centreOf (editor->getMenuBar().auditionButton));
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+
+    // The edit boxes themselves do take it: a knob's and a chart line's.
+    auto& knob = editor->getPanel (0).loBoostKnob;
+    mouse->doubleClick (centreOf (knob));
+    ASSERT_NE (knob.valueBox.getCurrentTextEditor(), nullptr);
+    EXPECT_TRUE (knob.valueBox.getCurrentTextEditor()->hasKeyboardFocus (false));
+    knob.valueBox.hideEditor (true);
+}
+
+TEST_F (KeyboardFocus, TypedValuesAreTakenWhenTheWindowManagerMovesTheFocusDuringTheDoubleClick)
+{
+    auto& panel = *dynamic_cast<ChartPanel*> (editor->getChartView().getChartPanel());
+    auto& knob = editor->getPanel (0).loBoostKnob;
+
+    const struct
+    {
+        const char* name;
+        Target target;
+    } targets[] = {
+        { "a knob",
+          { [&]
+            { return centreOf (knob); },
+            [&]() -> juce::Label&
+            { return knob.valueBox; },
+            LO_BOOST_CH1,
+            "6.5",
+            6.5f } },
+        { "a chart handle's value box",
+          { [&]
+            {
+                auto* handle = panel.shownHandle (LO_BOOST_LEFT);
+                auto* line = handle->valueBox->getLine (1);
+                mouse->moveTo (editor->getLocalPoint (&panel, handle->bounds.getCentre()));
+                return centreOf (*line);
+            },
+            [&]() -> juce::Label&
+            { return *panel.shownHandle (LO_BOOST_LEFT)->valueBox->getLine (1); },
+            LO_BOOST_CH1,
+            "3.2",
+            3.2f } },
+    };
+
+    for (const auto& dance : dances)
+    {
+        for (const auto& [name, target] : targets)
+        {
+            SCOPED_TRACE (std::string (name) + ", " + dance.name);
+            manager.setParamValue (nullptr, target.id, 5.0f);
+
+            // The user has used the menu bar before: a click on one of its buttons.
+            mouse->click (centreOf (editor->getMenuBar().auditionButton));
+
+            const auto at = target.prepare();
+            mouse->moveTo (at);
+            ASSERT_TRUE (target.box().isVisible());
+
+            if (dance.leavesAsTheClickArrives)
+                peer->handleFocusLoss();
+
+            mouse->doubleClick (at);
+            ASSERT_TRUE (target.box().isBeingEdited());
+
+            if (!dance.leavesAsTheClickArrives)
+                peer->handleFocusLoss();
+
+            peer->handleFocusGain();
+            typeAndReturn (target.typed);
+
+            EXPECT_TRUE (qktest::pumpUntil ([&]
+                                            { return !target.box().isBeingEdited(); },
+                                            "the edit to end"));
+            EXPECT_FLOAT_EQ (manager.getParamValue (target.id), target.expected);
+
+            target.box().hideEditor (true);
+            mouse->leave();
+        }
+    }
+}
+
+TEST_F (KeyboardFocus, AKnobsValueBoxStaysShownWhileItIsEdited)
+{
+    auto& knob = editor->getPanel (0).loBoostKnob;
+
+    struct HideCounter : juce::ComponentListener
+    {
+        void componentVisibilityChanged (juce::Component& c) override
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && !label->isVisible() && label->isBeingEdited())
+                ++hiddenWhileEdited;
+        }
+
+        int hiddenWhileEdited = 0;
+    } counter;
+
+    knob.valueBox.addComponentListener (&counter);
+    mouse->doubleClick (centreOf (knob));
+    ASSERT_TRUE (knob.valueBox.isBeingEdited());
+
+    // The pointer over another knob or a chart handle says another value box is the one to show.
+    set (MOUSE_OVER_PARAM, (int) (1u << GAIN_CH1));
+    EXPECT_TRUE (knob.valueBox.isVisible());
+    EXPECT_EQ (counter.hiddenWhileEdited, 0);
+
+    knob.valueBox.hideEditor (true);
+    knob.valueBox.removeComponentListener (&counter);
+}
