@@ -14,6 +14,13 @@ namespace
 // Host parameter index i is automatable id i; the wrapper gives each its own VST3 id.
 constexpr int snapshot = 29;
 
+enum TeardownOrder
+{
+    controllerFirst,
+    disconnectedByTheController,
+    componentFirst
+};
+
 /** The host's side of the edits the plug-in reports (begin, value, end), counted as they come, and those that
     begin after the host closed the count by terminating the controller. Called on the plug-in's message thread,
     whose id it notes. */
@@ -113,8 +120,9 @@ int roundsToRun()
 // terminates and releases the controller; here the host stops it itself, at a different point of the recall
 // each round, and tears down meanwhile. Nothing may reach the controller once its terminate has returned, and
 // nothing may run on a terminated or released one: the second is a crash, or what AddressSanitizer reports.
-// Even rounds disconnect first (the message thread then waits for nothing of the host's); odd rounds leave the
-// disconnect to the controller's terminate.
+// The rounds take turns at three orders hosts use: disconnect, then controller, then component; controller
+// first, leaving the disconnect to its terminate (which then waits for the message thread); disconnect, then
+// component, then controller (the processor then goes with the controller).
 TEST (HostTeardown, InstancesTornDownWhileTheirMessageThreadReportsStayClean)
 {
     qkhost::RawVst3Module module;
@@ -145,9 +153,9 @@ TEST (HostTeardown, InstancesTornDownWhileTheirMessageThreadReportsStayClean)
         ASSERT_EQ (instance.processSilence (64, &changes), Steinberg::kResultOk);
         instance.stopProcessing();
 
-        const bool disconnectFirst = round % 2 == 0;
+        const auto order = round % 3;
 
-        if (disconnectFirst)
+        if (order != disconnectedByTheController)
             instance.disconnect();
 
         // The recall reports dozens of edits: the message thread is stopped once a number of them between
@@ -161,10 +169,21 @@ TEST (HostTeardown, InstancesTornDownWhileTheirMessageThreadReportsStayClean)
         ASSERT_GE (tally.edits.load(), stopAfter) << "round " << round << ": the recall never reported its values";
         ASSERT_TRUE (threadHold.stop (tally.reportingThread.load())) << "round " << round;
 
-        instance.terminateController (false);
-        tally.closed = true;
-        threadHold.release();
-        instance.releaseComponent();
+        if (order == componentFirst)
+        {
+            // The processor then goes with the controller's terminate, on the host's thread.
+            instance.releaseComponent();
+            instance.terminateController (false);
+            tally.closed = true;
+            threadHold.release();
+        }
+        else
+        {
+            instance.terminateController (false);
+            tally.closed = true;
+            threadHold.release();
+            instance.releaseComponent();
+        }
 
         EXPECT_EQ (tally.lateEdits.load(), 0) << "round " << round << ": edits reached a terminated controller";
     }
