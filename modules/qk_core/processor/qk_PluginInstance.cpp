@@ -163,10 +163,10 @@ void QkPluginInstance::HostWritePoller::woken()
     uint64_t count = 0;
     [[maybe_unused]] const auto read = ::read (wakeDescriptor, &count, sizeof (count));
 
-    // The writes are handed over at the next poll, as while awake: a host that restores a state and reads
-    // it back at once finds the hand-over where the poll leaves it. Writes rarely come alone (a host moving
-    // a control, automation), so the poll then runs until one finds nothing.
+    // The writes are handed over at once. Writes rarely come alone (a host moving a control, automation),
+    // so the poll then runs until one finds nothing. Last: the dispatcher may go with the dispatch.
     startTimer (hostWritePollIntervalMs);
+    timerCallback();
 }
 
 void QkPluginInstance::HostWritePoller::timerCallback()

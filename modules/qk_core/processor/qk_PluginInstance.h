@@ -67,9 +67,11 @@ protected:
 
 private:
     /** One dispatcher of host writes for every instance of the process. It sleeps until a host write
-        wakes the message loop (QkHostWorkWake), then polls every 10 ms, handing every pending write over at
-        each poll, while writes keep coming (automation), going back to sleep after a poll that found none. An
-        idle instance thus costs nothing, and a busy one no more than one poll per 10 ms for all of them.
+        wakes the message loop (QkHostWorkWake) and hands it over then; it polls every 10 ms, handing every
+        pending write over at each poll, while writes keep coming (automation), going back to sleep after a
+        poll that found none. An idle instance thus costs nothing, and a busy one no more than one poll per
+        10 ms for all of them. When a hand-over comes decides nothing: a state restored on a host thread
+        replaces the writes made before it, handed over or not, and is replaced by those made after it.
         An instance joins on the thread that makes it, which a host is free to choose (under the VST3 wrapper
         it is the host's own thread, without the message manager locked), so joining may meet a poll under way;
         it leaves on the message thread or with the message manager locked (beginTeardown()). */
