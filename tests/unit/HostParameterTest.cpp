@@ -331,6 +331,11 @@ TEST_F (HostParameterThreads, AWriteFromAHostThreadWakesTheSleepingDispatcherWhe
     size_t sleptAfter = 0;
     bool anySleep = false;
 
+    struct HookRemover
+    {
+        ~HookRemover() { juce::QkPluginInstance::setDispatcherSleepHook (nullptr); }
+    } removeTheHookWhateverHappens;
+
     juce::QkPluginInstance::setDispatcherSleepHook ([&]
                                                     {
                                                         const auto k = recorder.values.size();
@@ -360,7 +365,6 @@ TEST_F (HostParameterThreads, AWriteFromAHostThreadWakesTheSleepingDispatcherWhe
         EXPECT_EQ (recorder.values.back(), valueOf (k));
     }
 
-    juce::QkPluginInstance::setDispatcherSleepHook (nullptr);
     model.removeParamListener (&recorder, LO_BOOST_CH1);
 }
 

@@ -111,7 +111,9 @@ private:
     // Set while dispatchHostParameterWrites() runs: the destructor tells it that we are gone.
     bool* deletedDuringDispatch = nullptr;
     Array<QkDawParameter*> hostParameters;
-    // Let go of in beginTeardown(), where the message thread is held: the last instance deletes it there.
+    // Let go of in beginTeardown(), where the message thread is held: the last instance deletes it there,
+    // unless the dispatcher is dispatching (a host deleting its last instance from a callback), which then
+    // deletes itself as the dispatch ends.
     std::optional<SharedResourcePointer<HostWritePoller>> hostWritePoller;
 
     static constexpr int hostWritePollIntervalMs = 10;
