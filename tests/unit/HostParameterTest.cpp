@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace ParamData;
@@ -302,32 +303,172 @@ TEST_F (HostParameterThreads, ARestoreShownOnAHostThreadIsNotOvertakenByAReport)
     EXPECT_EQ (host.toldAfterTheRestore.load(), 0);
 }
 
+// The dispatcher polls every 10 ms while writes come and sleeps after a poll that found none. A write from a
+// host thread lands in each of the two moments around going to sleep, in turn: after the last hand-over but
+// before the wake-up is armed (where nothing wakes the dispatcher, and only its look for work once armed finds
+// the write), and once it sleeps. Each must reach the model without another write or the message loop's own
+// traffic to carry it.
 TEST_F (HostParameterThreads, AWriteFromAHostThreadWakesTheSleepingDispatcherWhenItComes)
 {
-    // The dispatcher sleeps between bursts of writes and polls every 10 ms during one. Writes land at random
-    // moments around the poll that finds nothing and sends it back to sleep: each must reach the model
-    // without another write or the message loop's own traffic to carry it.
     SourceRecorder recorder;
     model.addParamListener (&recorder, LO_BOOST_CH1, Manager::noInitialValue);
-    juce::Random random (11);
+    auto& p = adapter (LO_BOOST_CH1);
 
-    for (int round = 0; round < 150; ++round)
+    constexpr size_t numWrites = 41;
+    const auto valueOf = [] (size_t k)
+    { return k % 2 == 0 ? 2.0f : 7.0f; };
+    const auto landsBeforeArming = [] (size_t k)
+    { return k % 2 == 1; };
+
+    const auto writeFromAHostThread = [&] (size_t k)
     {
-        const auto value = round % 2 == 0 ? 2.0f : 7.0f;
-        const auto pauseUs = random.nextInt (14000);
-
         std::thread hostThread ([&]
-                                {
-                                    std::this_thread::sleep_for (std::chrono::microseconds (pauseUs));
-                                    adapter (LO_BOOST_CH1).setValue (adapter (LO_BOOST_CH1).normalisedFromReal (value)); });
-
-        const auto arrived = qktest::pumpUntil ([&]
-                                                { return recorder.values.size() == (size_t) round + 1; },
-                                                "the host's write of round " + std::to_string (round));
+                                { p.setValue (p.normalisedFromReal (valueOf (k))); });
         hostThread.join();
-        ASSERT_TRUE (arrived) << "a write " << pauseUs << " us after the last one's dispatch stayed behind";
-        EXPECT_EQ (recorder.values.back(), value);
+    };
+
+    // Called each time the dispatcher is about to arm: the writes that arrived so far say which one is next.
+    size_t sleptAfter = 0;
+    bool anySleep = false;
+
+    struct HookRemover
+    {
+        ~HookRemover() { juce::QkPluginInstance::setDispatcherSleepHook (nullptr); }
+    } removeTheHookWhateverHappens;
+
+    juce::QkPluginInstance::setDispatcherSleepHook ([&]
+                                                    {
+                                                        const auto k = recorder.values.size();
+                                                        sleptAfter = k;
+                                                        anySleep = true;
+
+                                                        if (k < numWrites && landsBeforeArming (k))
+                                                            writeFromAHostThread (k); });
+
+    // The first write wakes the dispatcher wherever it was since the instance was made.
+    writeFromAHostThread (0);
+
+    for (size_t k = 0; k < numWrites; ++k)
+    {
+        if (k > 0 && !landsBeforeArming (k))
+        {
+            ASSERT_TRUE (qktest::pumpUntil ([&]
+                                            { return anySleep && sleptAfter == k; },
+                                            "the dispatcher to sleep after write " + std::to_string (k - 1)));
+            writeFromAHostThread (k);
+        }
+
+        ASSERT_TRUE (qktest::pumpUntil ([&]
+                                        { return recorder.values.size() == k + 1; },
+                                        "write " + std::to_string (k) + (landsBeforeArming (k) ? ", made before the wake-up was armed," : ", made while the dispatcher slept,")
+                                            + " to reach the model"));
+        EXPECT_EQ (recorder.values.back(), valueOf (k));
     }
 
     model.removeParamListener (&recorder, LO_BOOST_CH1);
+}
+
+namespace
+{
+/** A model with no parameters, whose hand-over of a host thread's state calls a function. */
+struct BareManager : juce::QkParamsManager
+{
+    using juce::QkParamsManager::QkParamsManager;
+
+    void applyPendingHostState() override
+    {
+        if (onHandOver != nullptr)
+            (*onHandOver)();
+    }
+
+    std::function<void()>* onHandOver = nullptr;
+};
+
+struct BareInstance : juce::QkPluginInstance
+{
+    BareInstance()
+        : juce::QkPluginInstance (new BareManager (*this), BusesProperties()) {}
+
+    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+
+    BareManager& manager() { return static_cast<BareManager&> (getParamsManager()); }
+};
+} // namespace
+
+// The host deletes the process's last instance from a callback while the dispatcher hands that instance's
+// writes over: the dispatch ends there, the dispatcher goes once it is done, and an instance made later gets a
+// dispatcher that works.
+TEST (HostWriteDispatcher, TheLastInstanceMayGoDuringADispatch)
+{
+    auto* instance = new BareInstance();
+    bool deleted = false;
+    std::function<void()> deleteTheInstance = [&]
+    {
+        deleted = true;
+        delete std::exchange (instance, nullptr);
+    };
+    instance->manager().onHandOver = &deleteTheInstance;
+
+    std::thread ([&]
+                 { instance->manager().noteHostWork(); })
+        .join();
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    { return deleted; },
+                                    "the dispatcher to hand the write over"));
+    // The poll under way when the instance went has ended.
+    ASSERT_TRUE (qktest::deliverPostedMessages());
+
+    BareInstance later;
+    bool handedOver = false;
+    std::function<void()> note = [&]
+    { handedOver = true; };
+    later.manager().onHandOver = &note;
+
+    std::thread ([&]
+                 { later.manager().noteHostWork(); })
+        .join();
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return handedOver; },
+                                    "a later instance's write to be handed over"));
+}
+
+// A host makes an instance on its own thread while the dispatcher polls for another: the new one joins then,
+// and its writes are handed over like the others'.
+TEST (HostWriteDispatcherThreads, AnInstanceMadeOnAHostThreadJoinsWhileTheDispatcherPolls)
+{
+    BareInstance first;
+    int firstHandOvers = 0;
+    std::function<void()> countFirst = [&]
+    { ++firstHandOvers; };
+    first.manager().onHandOver = &countFirst;
+
+    std::unique_ptr<BareInstance> second;
+    bool secondHandedOver = false;
+    std::function<void()> noteSecond = [&]
+    { secondHandedOver = true; };
+
+    std::atomic<bool> made{ false };
+    std::thread hostThread ([&]
+                            {
+                                first.manager().noteHostWork();
+                                second = std::make_unique<BareInstance>();
+                                second->manager().onHandOver = &noteSecond;
+                                made = true;
+                                second->manager().noteHostWork(); });
+
+    // The first instance's writes keep the poll running while the second is made.
+    for (int round = 0; !made.load(); ++round)
+    {
+        first.manager().noteHostWork();
+        ASSERT_TRUE (qktest::pumpUntil ([&]
+                                        { return firstHandOvers > round; },
+                                        "the first instance's write " + std::to_string (round)));
+    }
+
+    hostThread.join();
+    EXPECT_TRUE (qktest::pumpUntil ([&]
+                                    { return secondHandedOver; },
+                                    "the write of the instance made on the host thread"));
+    second.reset();
 }

@@ -1,6 +1,21 @@
 namespace juce
 {
 
+namespace
+{
+    // Message thread only.
+    std::function<void()>& dispatcherSleepHook()
+    {
+        static std::function<void()> hook;
+        return hook;
+    }
+} // namespace
+
+void QkPluginInstance::setDispatcherSleepHook (std::function<void()> hook)
+{
+    dispatcherSleepHook() = std::move (hook);
+}
+
 QkPluginInstance::QkPluginInstance (QkParamsManager* manager, const BusesProperties& buses)
     : AudioProcessor (buses), paramsManagerOwner (manager), vst3ProcessGuard (std::make_unique<QkVst3ProcessGuard> (*this))
 {
@@ -25,6 +40,11 @@ QkPluginInstance::QkPluginInstance (QkParamsManager* manager, const BusesPropert
 
 QkPluginInstance::~QkPluginInstance()
 {
+    // A dispatch of our host writes under way further up the stack (a host deleting us from a callback)
+    // stops where it is.
+    if (deletedDuringDispatch != nullptr)
+        *deletedDuringDispatch = true;
+
     // Stopped before the manager and, after us, the adapters go.
     beginTeardown();
     paramsManagerOwner.reset();
@@ -53,11 +73,36 @@ bool QkPluginInstance::dispatchHostParameterWrites()
     if (!paramsManagerOwner->takeHostWork())
         return false;
 
+    // What we hand over reaches the host, which may delete us before the call returns: after every step
+    // we look whether we are still there.
+    bool deleted = false;
+    auto* const outer = std::exchange (deletedDuringDispatch, &deleted);
+
+    const auto stillHere = [&]
+    {
+        if (!deleted)
+            return true;
+
+        if (outer != nullptr)
+            *outer = true;
+
+        return false;
+    };
+
     paramsManagerOwner->applyPendingHostState();
 
-    for (auto* adapter : hostParameters)
-        adapter->dispatchPendingHostWrite();
+    if (!stillHere())
+        return true;
 
+    for (int i = 0; i < hostParameters.size(); ++i)
+    {
+        hostParameters.getUnchecked (i)->dispatchPendingHostWrite();
+
+        if (!stillHere())
+            return true;
+    }
+
+    deletedDuringDispatch = outer;
     return true;
 }
 
@@ -118,14 +163,18 @@ void QkPluginInstance::HostWritePoller::woken()
     uint64_t count = 0;
     [[maybe_unused]] const auto read = ::read (wakeDescriptor, &count, sizeof (count));
 
-    // The writes are handed over at the next poll, as while awake: a host that restores a state and reads
-    // it back at once finds the hand-over where the poll leaves it. Writes rarely come alone (a host moving
-    // a control, automation), so the poll then runs until one finds nothing.
+    // The writes are handed over at once. Writes rarely come alone (a host moving a control, automation),
+    // so the poll then runs until one finds nothing. Last: the dispatcher may go with the dispatch.
     startTimer (hostWritePollIntervalMs);
+    timerCallback();
 }
 
 void QkPluginInstance::HostWritePoller::timerCallback()
 {
+    // The last instance may go during the dispatch (its host deletes it from a callback): we stay until
+    // this call is done, and go with it then.
+    const SharedResourcePointer<HostWritePoller> heldDuringTheDispatch;
+
     if (!dispatchAll() && wakeDescriptor >= 0)
         sleepUnlessWorkIsNoted();
 }
@@ -133,6 +182,10 @@ void QkPluginInstance::HostWritePoller::timerCallback()
 void QkPluginInstance::HostWritePoller::sleepUnlessWorkIsNoted()
 {
     stopTimer();
+
+    if (auto& hook = dispatcherSleepHook())
+        hook();
+
     QkHostWorkWake::arm();
 
     // A note made before arming did not write: look once more. If a note took the wake meanwhile, its

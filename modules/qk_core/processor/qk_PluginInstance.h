@@ -50,6 +50,11 @@ public:
         it directly. */
     bool dispatchHostParameterWrites();
 
+    /** Tests only: called on the message thread each time the dispatcher has handed every write over and is
+        about to arm its wake-up and sleep, so that a test can land a write exactly there. Empty otherwise;
+        pass nullptr to remove it. */
+    static void setDispatcherSleepHook (std::function<void()> hook);
+
     /** Any thread: true once tear-down has begun. From then on no parameter change or gesture is reported
         to the host: its edit controller may be terminated already. */
     bool isTearingDown() const noexcept { return tearingDown.load(); }
@@ -83,10 +88,14 @@ private:
     const CriticalSection& getHostListenerLock() const noexcept;
 
     /** One dispatcher of host writes for every instance of the process. It sleeps until a host write
-        wakes the message loop (QkHostWorkWake), then polls every 10 ms, handing every pending write over at
-        each poll, while writes keep coming (automation), going back to sleep after a poll that found none. An
-        idle instance thus costs nothing, and a busy one no more than one poll per 10 ms for all of them.
-        Instances join and leave on the message thread, or with the message manager locked. */
+        wakes the message loop (QkHostWorkWake) and hands it over then; it polls every 10 ms, handing every
+        pending write over at each poll, while writes keep coming (automation), going back to sleep after a
+        poll that found none. An idle instance thus costs nothing, and a busy one no more than one poll per
+        10 ms for all of them. When a hand-over comes decides nothing: a state restored on a host thread
+        replaces the writes made before it, handed over or not, and is replaced by those made after it.
+        An instance joins on the thread that makes it, which a host is free to choose (under the VST3 wrapper
+        it is the host's own thread, without the message manager locked), so joining may meet a poll under way;
+        it leaves on the message thread or with the message manager locked (beginTeardown()). */
     class HostWritePoller : private Timer
     {
     public:
@@ -120,8 +129,12 @@ private:
     std::unique_ptr<QkParamsManager> paramsManagerOwner;
     std::unique_ptr<QkVst3ProcessGuard> vst3ProcessGuard;
     std::atomic<bool> tearingDown{ false };
+    // Set while dispatchHostParameterWrites() runs: the destructor tells it that we are gone.
+    bool* deletedDuringDispatch = nullptr;
     Array<QkDawParameter*> hostParameters;
-    // Let go of in beginTeardown(), where the message thread is held: the last instance deletes it there.
+    // Let go of in beginTeardown(), where the message thread is held: the last instance deletes it there,
+    // unless the dispatcher is dispatching (a host deleting its last instance from a callback), which then
+    // deletes itself as the dispatch ends.
     std::optional<SharedResourcePointer<HostWritePoller>> hostWritePoller;
 
     static constexpr int hostWritePollIntervalMs = 10;

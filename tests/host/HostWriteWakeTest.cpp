@@ -1,0 +1,47 @@
+#include "RawVst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+// Host parameter index i is automatable id i.
+constexpr int gainCh1 = 18;
+
+double savedGainCh1 (const qkhost::RawVst3Instance& instance)
+{
+    const auto state = instance.getState();
+    const auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+    return (double) tree.getChild (0).getChildWithProperty ("PARAM_ID", gainCh1)["VALUE"];
+}
+} // namespace
+
+// The plug-in's dispatcher of host writes sleeps while none come, and the message loop that the framework's
+// VST3 wrapper runs for the plug-in wakes it (no editor is open, so that loop is the plug-in's own message
+// thread). Each write here comes after the plug-in has had time to go back to sleep, and must still reach the
+// model, which is what the saved state shows.
+TEST (HostWrites, AWriteWakesThePluginsIdleDispatcher)
+{
+    qkhost::RawVst3Module module;
+    ASSERT_TRUE (module);
+    qkhost::RawHostContext hostContext;
+    qkhost::RawVst3Instance instance (module, &hostContext);
+    ASSERT_TRUE (instance.ready);
+    Steinberg::Vst::ParameterInfo gain{};
+    ASSERT_EQ (instance.controller->getParameterInfo (gainCh1, gain), Steinberg::kResultOk);
+
+    for (const auto [normalised, real] : { std::pair{ 0.75, 4.0 }, { 0.25, -4.0 }, { 1.0, 8.0 }, { 0.5, 0.0 } })
+    {
+        // Lets the dispatcher go to sleep; the write must arrive however long this takes.
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        instance.controller->setParamNormalized (gain.id, normalised);
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while (savedGainCh1 (instance) != real && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+        ASSERT_EQ (savedGainCh1 (instance), real) << "the write of " << normalised << " did not reach the model within 20 s";
+    }
+}
