@@ -2,6 +2,18 @@
 # Globbing keeps the list in one place; CONFIGURE_DEPENDS picks up new files on the next build.
 set(QK_PRODUCT_DIRS model plugin hardware dsp controls editor chart analyser resources)
 
+# Sources of `target` whose floating-point results are the same bits in every build: no multiply and add is
+# contracted into a fused multiply-add (which the AVX-512 kernels could otherwise use). They are compiled without
+# the target's precompiled header, which is built with the target's own options only: GCC takes over the
+# optimisation settings recorded in a precompiled header when it loads one, and those are what each function
+# carries into link-time optimisation. With the header, a Release build (-flto) would contract these files after
+# all, whatever their own command line says; without link-time optimisation the command line holds either way.
+function(qk_exact_floating_point_sources target)
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES
+        COMPILE_OPTIONS -ffp-contract=off
+        SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 function(qk_add_product_sources target)
     set(sources)
     foreach(dir IN LISTS QK_PRODUCT_DIRS)
@@ -12,9 +24,9 @@ function(qk_add_product_sources target)
     endforeach()
     target_sources(${target} PRIVATE ${sources})
 
-    # The vectorised filters must give the same bits as plain per-stage arithmetic: no fused multiply-adds.
+    # The vectorised filters must give the same bits as plain per-stage arithmetic.
     file(GLOB dsp_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/dsp/*.cpp")
-    set_source_files_properties(${dsp_sources} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+    qk_exact_floating_point_sources(${target} ${dsp_sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/modules")
 endfunction()
 

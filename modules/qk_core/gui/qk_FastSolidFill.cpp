@@ -22,6 +22,31 @@ namespace
         }
     };
 
+    // PixelARGB is packed (alignment 1): its 32-bit value is read and written through memcpy, since a uint32
+    // pointer to a pixel would claim an alignment the type does not promise. The compiler makes the same plain
+    // (and, in loops, vector) loads and stores of it.
+    constexpr int pixelSize = (int) sizeof (PixelARGB);
+    static_assert (pixelSize == sizeof (uint32));
+
+    forcedinline uint32 loadPixel (const char* pixel) noexcept
+    {
+        uint32 value;
+        std::memcpy (&value, pixel, sizeof (value));
+        return value;
+    }
+
+    forcedinline void storePixel (char* pixel, uint32 value) noexcept { std::memcpy (pixel, &value, sizeof (value)); }
+
+    /** Sets a run of 32-bit pixels to one colour. */
+    forcedinline void fillRun (PixelARGB* dest, PixelARGB colour, int width) noexcept
+    {
+        const auto source = colour.getNativeARGB();
+        auto* pixels = reinterpret_cast<char*> (dest);
+
+        for (int i = 0; i < width; ++i)
+            storePixel (pixels + pixelSize * i, source);
+    }
+
     /** The renderer's solid filler for 32-bit pixels with a stride of one pixel (RenderingHelpers::
         EdgeTableFillers::SolidColour<PixelARGB, false>), its runs blended by blendRun. */
     struct RunFiller
@@ -67,7 +92,7 @@ namespace
             width = jmax (1, width);
 
             if (colour.getAlpha() >= 0xff)
-                std::fill_n (reinterpret_cast<uint32*> (dest), (size_t) width, colour.getNativeARGB());
+                fillRun (dest, colour, width);
             else
                 QkFastSolidFill::blendRun (dest, colour, width);
         }
@@ -92,7 +117,7 @@ void QkFastSolidFill::blendRun (PixelARGB* dest, PixelARGB colour, int width) no
     const auto sourceEven = source & 0x00ff00ffu;
     const auto sourceOdd = (source >> 8) & 0x00ff00ffu;
     const auto alpha = 0x100u - (source >> 24);
-    auto* pixels = reinterpret_cast<uint32*> (dest);
+    auto* pixels = reinterpret_cast<char*> (dest);
     int i = 0;
 
 #if QK_FAST_FILL_SSE2
@@ -103,7 +128,7 @@ void QkFastSolidFill::blendRun (PixelARGB* dest, PixelARGB colour, int width) no
 
     for (; i + 4 <= width; i += 4)
     {
-        auto* p = reinterpret_cast<__m128i*> (pixels + i);
+        auto* p = reinterpret_cast<__m128i_u*> (pixels + pixelSize * i);
         const auto d = _mm_loadu_si128 (p);
         const auto even = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_and_si128 (d, lowBytes), alphaV), 8);
         const auto odd = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_srli_epi16 (d, 8), alphaV), 8);
@@ -115,11 +140,12 @@ void QkFastSolidFill::blendRun (PixelARGB* dest, PixelARGB colour, int width) no
 
     for (; i < width; ++i)
     {
-        const auto d = pixels[i];
+        const auto d = loadPixel (pixels + pixelSize * i);
         const auto even = sourceEven + (((d & 0x00ff00ffu) * alpha) >> 8 & 0x00ff00ffu);
         const auto odd = sourceOdd + ((((d >> 8) & 0x00ff00ffu) * alpha) >> 8 & 0x00ff00ffu);
-        pixels[i] = ((even | (0x01000100u - ((even >> 8) & 0x00ff00ffu))) & 0x00ff00ffu)
-                    | (((odd | (0x01000100u - ((odd >> 8) & 0x00ff00ffu))) & 0x00ff00ffu) << 8);
+        storePixel (pixels + pixelSize * i,
+                    ((even | (0x01000100u - ((even >> 8) & 0x00ff00ffu))) & 0x00ff00ffu)
+                        | (((odd | (0x01000100u - ((odd >> 8) & 0x00ff00ffu))) & 0x00ff00ffu) << 8));
     }
 }
 
