@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "analyser/ZVE_FFT_SettingsWindow.h"
 #include "chart/ChartHandle.h"
 #include "chart/ChartPanel.h"
 #include "chart/ChartTextBox.h"
 #include "editor/PluginEditor.h"
 #include "plugin/Main.h"
+#include "support/FocusTakers.h"
 #include "support/MessagePump.h"
 #include "support/PeerMouse.h"
 
-#include <cstdlib>
-#include <cxxabi.h>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -19,39 +19,6 @@ using namespace ParamData;
 namespace
 {
 using Editor = ZVEqAudioProcessorEditor;
-
-bool isEditBox (juce::Component& c)
-{
-    auto* editor = dynamic_cast<juce::TextEditor*> (&c);
-    return editor != nullptr && !editor->isReadOnly();
-}
-
-/** Every component of the tree under c (c included) but an edit box that would take the keyboard focus. */
-void collectFocusTakers (juce::Component& c, juce::Array<juce::Component*>& takers)
-{
-    if (c.getWantsKeyboardFocus() && !isEditBox (c))
-        takers.add (&c);
-
-    for (auto* child : c.getChildren())
-        collectFocusTakers (*child, takers);
-}
-
-std::string demangled (const char* name)
-{
-    int status = 0;
-    std::unique_ptr<char, void (*) (void*)> readable (abi::__cxa_demangle (name, nullptr, nullptr, &status), std::free);
-    return status == 0 ? readable.get() : name;
-}
-
-juce::String describe (juce::Component& c)
-{
-    juce::String path;
-
-    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
-        path = juce::String (demangled (typeid (*p).name())) + (p->getName().isNotEmpty() ? " \"" + p->getName() + "\"" : juce::String()) + (path.isEmpty() ? "" : " > " + path);
-
-    return path;
-}
 
 /** Where a value is typed: what the double-click lands on, the box it opens, the parameter it sets. */
 struct Target
@@ -164,10 +131,10 @@ TEST_F (KeyboardFocus, NothingInTheWindowButAnEditBoxTakesTheFocus)
                                     "the second panel to show"));
 
     juce::Array<juce::Component*> takers;
-    collectFocusTakers (*editor, takers);
+    qktest::collectFocusTakers (*editor, takers);
 
     for (auto* c : takers)
-        ADD_FAILURE() << describe (*c) << " takes the keyboard focus";
+        ADD_FAILURE() << qktest::describeComponentPath (*c) << " takes the keyboard focus";
 
     // A click on a button of the menu bar leaves the focus where it was, with no component.
     mouse->click (centreOf (editor->getMenuBar().auditionButton));
@@ -179,6 +146,44 @@ TEST_F (KeyboardFocus, NothingInTheWindowButAnEditBoxTakesTheFocus)
     ASSERT_NE (knob.valueBox.getCurrentTextEditor(), nullptr);
     EXPECT_TRUE (knob.valueBox.getCurrentTextEditor()->hasKeyboardFocus (false));
     knob.valueBox.hideEditor (true);
+}
+
+TEST_F (KeyboardFocus, InTheAnalyserSettingsWindowOnlyTheWindowAndAnEditBoxTakeTheFocus)
+{
+    set (ANALYSER_SETTINGS_WINDOW_OPEN, true);
+    auto* window = dynamic_cast<ZVE_FFT_SettingsWindow*> (editor->getMenuBar().getSettingsWindow());
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (qktest::pumpUntil ([window]
+                                    { return window->isShowing(); },
+                                    "the settings window to show"));
+
+    // The window itself takes it, so that Escape reaches it; nothing inside it does.
+    EXPECT_TRUE (window->getWantsKeyboardFocus());
+    juce::Array<juce::Component*> takers;
+
+    for (auto* child : window->getChildren())
+        qktest::collectFocusTakers (*child, takers);
+
+    for (auto* c : takers)
+        ADD_FAILURE() << qktest::describeComponentPath (*c) << " takes the keyboard focus";
+
+    // A click on FREEZE leaves the focus where it was, and Escape typed into the window closes it.
+    auto& panel = window->getSettingsPanel();
+    auto* settingsPeer = window->getPeer();
+    ASSERT_NE (settingsPeer, nullptr);
+    const auto* focusedBefore = juce::Component::getCurrentlyFocusedComponent();
+    {
+        qktest::PeerMouse settingsMouse (*window);
+        settingsMouse.click (window->getLocalPoint (panel.freezeToggle, panel.freezeToggle->getLocalBounds().getCentre()).toFloat());
+    }
+    EXPECT_TRUE ((bool) manager.getNonAutomatableParamValue (ANALYSER_FREEZE));
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), focusedBefore);
+
+    EXPECT_TRUE (settingsPeer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE ((bool) manager.getNonAutomatableParamValue (ANALYSER_SETTINGS_WINDOW_OPEN));
+    EXPECT_TRUE (qktest::pumpUntil ([this]
+                                    { return editor->getMenuBar().getSettingsWindow() == nullptr; },
+                                    "the settings window to go"));
 }
 
 TEST_F (KeyboardFocus, TypedValuesAreTakenWhenTheWindowManagerMovesTheFocusDuringTheDoubleClick)
