@@ -10,6 +10,12 @@ ZVE_FFT_Button::ZVE_FFT_Button()
     : juce::Button ("button")
 {
     setClickingTogglesState (true);
+
+    // Only an edit box ever holds the keyboard focus: a window that gets the focus back from the window
+    // manager hands it to the component that held it last, which must never be a button rather than the
+    // knob's value display being typed into.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 ZVE_FFT_Button::~ZVE_FFT_Button()
@@ -114,6 +120,10 @@ ZVE_FFT_MainButton::ZVE_FFT_MainButton()
     : juce::Button ("button")
 {
     setClickingTogglesState (true);
+
+    // Only an edit box ever holds the keyboard focus (see ZVE_FFT_Button).
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 ZVE_FFT_MainButton::~ZVE_FFT_MainButton()

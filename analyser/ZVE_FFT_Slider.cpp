@@ -82,7 +82,10 @@ void ZVE_FFT_Slider::mouseEnter (const juce::MouseEvent&)
 
 void ZVE_FFT_Slider::mouseExit (const juce::MouseEvent&)
 {
-    if (showValueDisplay)
+    // The display being typed into stays: opening its editor sends the knob a mouse exit (the display turns
+    // modal), and hiding it, even for a moment, moves the keyboard focus off its editor. Its editor closing
+    // hides it once the pointer is away.
+    if (showValueDisplay && !valueDisplay.isBeingEdited())
         valueDisplay.setVisible (false);
 }
 

@@ -79,6 +79,14 @@ juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToFind
     return children;
 }
 
+/** Only an edit box ever holds the keyboard focus: the window that gets the focus back from the window
+    manager hands it to the component that held it last, and that must never be a button clicked earlier. */
+void refuseKeyboardFocus (juce::Button& button)
+{
+    button.setWantsKeyboardFocus (false);
+    button.setMouseClickGrabsKeyboardFocus (false);
+}
+
 bool holdsAnyItem (const juce::PopupMenu& menu)
 {
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
@@ -844,6 +852,7 @@ MenuBar::DeviceRow::DeviceRow (MenuBar* o, juce::int64 serial, int ch, bool isCo
     : juce::PopupMenu::CustomComponent (false), serialNumber (serial), channel (ch), owner (o)
 {
     connectedHere = isConnected && isEnabled;
+    refuseKeyboardFocus (button);
     button.setButtonText (isConnected ? "DISCONNECT" : "CONNECT");
     button.setEnabled (isEnabled);
 
@@ -926,6 +935,7 @@ void MenuBar::NoAccessRow::getIdealSize (int& idealWidth, int& idealHeight)
 MenuBar::ConnectedDeviceInfoComponent::ConnectedDeviceInfoComponent (const juce::String& info)
     : juce::PopupMenu::CustomComponent (false), infoText (info)
 {
+    refuseKeyboardFocus (copyButton);
     copyButton.setButtonText ("COPY TO CLIPBOARD");
     addAndMakeVisible (copyButton);
     copyButton.onClick = [text = infoText]

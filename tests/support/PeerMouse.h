@@ -13,19 +13,25 @@ namespace qktest
 class PeerMouse
 {
 public:
+    /** A component already on the desktop (a window of its own) keeps its window; any other is put in one. */
     explicit PeerMouse (juce::Component& c)
-        : component (c)
+        : component (c), ownsWindow (!c.isOnDesktop())
     {
         ignoreXErrors();
         component.setVisible (true);
-        component.addToDesktop (0);
+
+        if (ownsWindow)
+            component.addToDesktop (0);
+
         peer = component.getPeer();
     }
 
     ~PeerMouse()
     {
         moveTo ({ -1000.0f, -1000.0f });
-        component.removeFromDesktop();
+
+        if (ownsWindow)
+            component.removeFromDesktop();
     }
 
     void moveTo (juce::Point<float> p) { send (p, buttonDown ? juce::ModifierKeys::leftButtonModifier : 0); }
@@ -76,9 +82,25 @@ private:
     }
 
     juce::Component& component;
+    const bool ownsWindow;
     juce::ComponentPeer* peer = nullptr;
     juce::int64 time = 0;
     bool doubleClicking = false;
     bool buttonDown = false;
 };
+
+/** Types as the keyboard does, through a window's peer: each key goes to whatever the framework holds
+    focused. */
+inline void type (juce::ComponentPeer& peer, const juce::String& text)
+{
+    for (auto character : text)
+        peer.handleKeyPress (juce::KeyPress ((int) character, {}, character));
+}
+
+/** Types, then presses Return. */
+inline void typeAndReturn (juce::ComponentPeer& peer, const juce::String& text)
+{
+    type (peer, text);
+    peer.handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+}
 } // namespace qktest

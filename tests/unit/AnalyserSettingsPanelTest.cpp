@@ -6,6 +6,7 @@
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
 #include "support/ParamRecorder.h"
+#include "support/PeerMouse.h"
 #include "support/ScreenGrab.h"
 
 #include <cmath>
@@ -491,6 +492,94 @@ TEST_F (AnalyserSettingsPanel, WindowClosesOnEscapeAndDeletesItselfAfterwards)
 
     EXPECT_TRUE (qktest::pumpUntil ([&]
                                     { return window == nullptr; }));
+}
+
+TEST_F (AnalyserSettingsPanel, AValueTypedAfterADoubleClickOnAKnobReachesItsSetting)
+{
+    qktest::ignoreXErrors();
+    auto window = std::make_unique<ZVE_FFT_SettingsWindow> (params, view);
+    window->setVisible (true);
+    qktest::PeerMouse mouse (*window);
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (qktest::pumpUntil ([&]
+                                    {
+                                        if (window->isShowing() && ! peer->isFocused())
+                                            peer->grabFocus();
+                                        return window->isShowing() && peer->isFocused(); },
+                                    "the window to show and hold the X input focus"));
+
+    // Counts the times a value display is hidden while it is being typed into.
+    struct HideCounter : juce::ComponentListener
+    {
+        void componentVisibilityChanged (juce::Component& c) override
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && !label->isVisible() && label->isBeingEdited())
+                ++hiddenWhileEdited;
+        }
+
+        int hiddenWhileEdited = 0;
+    };
+
+    auto& panel = window->getSettingsPanel();
+    const struct
+    {
+        ZVE_FFT_Slider* knob;
+        int id;
+        const char* typed;
+        double value;
+    } knobs[] = {
+        { panel.speedKnob, ANALYSER_SPEED, "40", 0.4 },
+        { panel.tiltKnob, ANALYSER_SLOPE, "-2.5", -2.5 },
+        { panel.zoomKnob, ANALYSER_ZOOM, "60", -60.0 },
+    };
+
+    // With the window keeping the X input focus, and with a window manager that moves it to another window as
+    // the click arrives and back once the editor is open.
+    for (const auto focusLeavesAsTheClickArrives : { false, true })
+    {
+        for (const auto& k : knobs)
+        {
+            SCOPED_TRACE (k.knob->nameLabel.getText() + (focusLeavesAsTheClickArrives ? ", the focus leaving as the click arrives" : ""));
+            set (k.id, k.knob == panel.speedKnob ? 0.25 : 0.0);
+            ASSERT_TRUE (qktest::deliverPostedMessages());
+
+            auto& display = k.knob->valueDisplay;
+            HideCounter counter;
+            display.addComponentListener (&counter);
+            const juce::ScopeGuard stopCounting{ [&]
+                                                 { display.removeComponentListener (&counter); } };
+
+            const auto centre = window->getLocalPoint (k.knob, k.knob->getLocalBounds().getCentre()).toFloat();
+            mouse.moveTo (centre);
+            EXPECT_TRUE (display.isVisible());
+
+            if (focusLeavesAsTheClickArrives)
+                peer->handleFocusLoss();
+
+            mouse.doubleClick (centre);
+            ASSERT_TRUE (display.isBeingEdited());
+            ASSERT_TRUE (qktest::deliverPostedMessages());
+
+            if (focusLeavesAsTheClickArrives)
+                peer->handleFocusGain();
+
+            ASSERT_TRUE (display.isBeingEdited());
+            EXPECT_TRUE (display.isVisible());
+            EXPECT_EQ (counter.hiddenWhileEdited, 0);
+
+            // The pointer may go elsewhere while the user types.
+            mouse.leave();
+            qktest::typeAndReturn (*peer, k.typed);
+            ASSERT_TRUE (qktest::deliverPostedMessages());
+
+            EXPECT_FALSE (display.isBeingEdited());
+            EXPECT_NEAR ((double) get (k.id), k.value, 1e-6);
+            // The edit closing with the pointer away hides the display.
+            EXPECT_FALSE (display.isVisible());
+            EXPECT_EQ (counter.hiddenWhileEdited, 0);
+        }
+    }
 }
 
 namespace

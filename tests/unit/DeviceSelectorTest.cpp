@@ -1,6 +1,9 @@
 #include "support/MenuBarTestSupport.h"
 
+#include "support/FocusTakers.h"
 #include "support/GoldenImage.h"
+
+#include <functional>
 
 using namespace ParamData;
 using namespace qktest;
@@ -143,6 +146,42 @@ TEST_F (DeviceSelectorTest, ConnectingAnotherUnitRecordsTheChoiceLetsTheBoundOne
     EXPECT_FALSE ((bool) get (SHOULD_BE_CONNECTED));
     EXPECT_EQ (processor->hidBridgeStereo, nullptr);
     EXPECT_EQ (bar.getDeviceMenu()->getNumItems(), 0);
+}
+
+TEST_F (DeviceSelectorTest, NothingInTheSelectorTakesTheKeyboardFocus)
+{
+    // A bound unit (DISCONNECT), a free one (CONNECT) and the bound unit's information (COPY TO CLIPBOARD).
+    attachUnit (101);
+    ASSERT_TRUE (waitForFreeUnits (1));
+    processor->timerCallback();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (*processor); }));
+    attachUnit (202);
+    ASSERT_TRUE (waitForFreeUnits (1));
+    set (CONNECTED_DEVICE_INFO, "line 1");
+
+    open().openDeviceSelector();
+    ASSERT_TRUE (pumpUntil ([]
+                            { return shownMenuWindow() != nullptr; }));
+    auto& window = *shownMenuWindow();
+
+    juce::Array<juce::Component*> takers;
+    collectFocusTakers (window, takers);
+
+    for (auto* c : takers)
+        ADD_FAILURE() << describeComponentPath (*c) << " takes the keyboard focus";
+
+    // The walk went through the rows' buttons.
+    int buttons = 0;
+    std::function<void (juce::Component&)> countButtons = [&] (juce::Component& c)
+    {
+        buttons += dynamic_cast<juce::TextButton*> (&c) != nullptr && c.isVisible() ? 1 : 0;
+
+        for (auto* child : c.getChildren())
+            countButtons (*child);
+    };
+    countButtons (window);
+    EXPECT_EQ (buttons, 3);
 }
 
 TEST_F (DeviceSelectorTest, AOneChannelInstanceListsBothChannelsOfEachUnit)

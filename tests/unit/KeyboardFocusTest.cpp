@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "analyser/ZVE_FFT_SettingsWindow.h"
 #include "chart/ChartHandle.h"
 #include "chart/ChartPanel.h"
 #include "chart/ChartTextBox.h"
 #include "editor/PluginEditor.h"
 #include "plugin/Main.h"
+#include "support/FocusTakers.h"
 #include "support/MessagePump.h"
 #include "support/PeerMouse.h"
 
-#include <cstdlib>
-#include <cxxabi.h>
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace ParamData;
 
@@ -18,38 +20,15 @@ namespace
 {
 using Editor = ZVEqAudioProcessorEditor;
 
-bool isEditBox (juce::Component& c)
+/** Where a value is typed: what the double-click lands on, the box it opens, the parameter it sets. */
+struct Target
 {
-    auto* editor = dynamic_cast<juce::TextEditor*> (&c);
-    return editor != nullptr && !editor->isReadOnly();
-}
-
-/** Every component of the tree under c (c included) but an edit box that would take the keyboard focus. */
-void collectFocusTakers (juce::Component& c, juce::Array<juce::Component*>& takers)
-{
-    if (c.getWantsKeyboardFocus() && !isEditBox (c))
-        takers.add (&c);
-
-    for (auto* child : c.getChildren())
-        collectFocusTakers (*child, takers);
-}
-
-std::string demangled (const char* name)
-{
-    int status = 0;
-    std::unique_ptr<char, void (*) (void*)> readable (abi::__cxa_demangle (name, nullptr, nullptr, &status), std::free);
-    return status == 0 ? readable.get() : name;
-}
-
-juce::String describe (juce::Component& c)
-{
-    juce::String path;
-
-    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
-        path = juce::String (demangled (typeid (*p).name())) + (p->getName().isNotEmpty() ? " \"" + p->getName() + "\"" : juce::String()) + (path.isEmpty() ? "" : " > " + path);
-
-    return path;
-}
+    std::function<juce::Point<float>()> prepare; // moves the pointer into place; returns where to double-click
+    std::function<juce::Label&()> box;
+    int id;
+    const char* typed;
+    float expected;
+};
 
 /** The editor in a window of its own, the window holding the X input focus, driven through its peer as the
     platform layer drives it: mouse, keys and the focus reports of the window manager. */
@@ -84,13 +63,37 @@ protected:
 
     juce::Point<float> centreOf (juce::Component& c) const { return editor->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat(); }
 
-    /** Types as the keyboard does: each key goes to whatever the framework holds focused. */
-    void typeAndReturn (const juce::String& text)
-    {
-        for (auto character : text)
-            peer->handleKeyPress (juce::KeyPress ((int) character, {}, character));
+    void typeAndReturn (const juce::String& text) { qktest::typeAndReturn (*peer, text); }
 
-        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    /** A knob's value box and the gain line of a chart handle's value box. */
+    std::vector<std::pair<const char*, Target>> targets()
+    {
+        auto& panel = *dynamic_cast<ChartPanel*> (editor->getChartView().getChartPanel());
+        auto& knob = editor->getPanel (0).loBoostKnob;
+
+        return {
+            { "a knob",
+              { [this, &knob]
+                { return centreOf (knob); },
+                [&knob]() -> juce::Label&
+                { return knob.valueBox; },
+                LO_BOOST_CH1,
+                "6.5",
+                6.5f } },
+            { "a chart handle's value box",
+              { [this, &panel]
+                {
+                    auto* handle = panel.shownHandle (LO_BOOST_LEFT);
+                    auto* line = handle->valueBox->getLine (1);
+                    mouse->moveTo (editor->getLocalPoint (&panel, handle->bounds.getCentre()));
+                    return centreOf (*line);
+                },
+                [&panel]() -> juce::Label&
+                { return *panel.shownHandle (LO_BOOST_LEFT)->valueBox->getLine (1); },
+                LO_BOOST_CH1,
+                "3.2",
+                3.2f } },
+        };
     }
 
     ZVEqPluginInstance processor;
@@ -100,7 +103,9 @@ protected:
     juce::ComponentPeer* peer = nullptr;
 };
 
-/** How a window manager moves the X input focus around a double-click that opens a value editor. */
+/** How a window manager moves the X input focus around a double-click that opens a value editor. The platform
+    layer handles every X event that is waiting in one go, so a focus loss and gain that arrive together reach
+    the window with nothing run in between; messages the framework posted meanwhile run after both. */
 struct FocusDance
 {
     const char* name;
@@ -109,18 +114,9 @@ struct FocusDance
 
 const FocusDance dances[] = {
     { "focus leaves as the click arrives and comes back once the editor is open", true },
-    { "focus leaves and comes back between the double-click and the typing", false },
+    { "focus leaves and comes back in one batch of events between the double-click and the typing", false },
 };
 
-/** Where a value is typed: what the double-click lands on, the box it opens, the parameter it sets. */
-struct Target
-{
-    std::function<juce::Point<float>()> prepare; // moves the pointer into place; returns where to double-click
-    std::function<juce::Label&()> box;
-    int id;
-    const char* typed;
-    float expected;
-};
 } // namespace
 
 //==============================================================================
@@ -135,10 +131,10 @@ TEST_F (KeyboardFocus, NothingInTheWindowButAnEditBoxTakesTheFocus)
                                     "the second panel to show"));
 
     juce::Array<juce::Component*> takers;
-    collectFocusTakers (*editor, takers);
+    qktest::collectFocusTakers (*editor, takers);
 
     for (auto* c : takers)
-        ADD_FAILURE() << describe (*c) << " takes the keyboard focus";
+        ADD_FAILURE() << qktest::describeComponentPath (*c) << " takes the keyboard focus";
 
     // A click on a button of the menu bar leaves the focus where it was, with no component.
     mouse->click (centreOf (editor->getMenuBar().auditionButton));
@@ -152,42 +148,51 @@ TEST_F (KeyboardFocus, NothingInTheWindowButAnEditBoxTakesTheFocus)
     knob.valueBox.hideEditor (true);
 }
 
+TEST_F (KeyboardFocus, InTheAnalyserSettingsWindowOnlyTheWindowAndAnEditBoxTakeTheFocus)
+{
+    set (ANALYSER_SETTINGS_WINDOW_OPEN, true);
+    auto* window = dynamic_cast<ZVE_FFT_SettingsWindow*> (editor->getMenuBar().getSettingsWindow());
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (qktest::pumpUntil ([window]
+                                    { return window->isShowing(); },
+                                    "the settings window to show"));
+
+    // The window itself takes it, so that Escape reaches it; nothing inside it does.
+    EXPECT_TRUE (window->getWantsKeyboardFocus());
+    juce::Array<juce::Component*> takers;
+
+    for (auto* child : window->getChildren())
+        qktest::collectFocusTakers (*child, takers);
+
+    for (auto* c : takers)
+        ADD_FAILURE() << qktest::describeComponentPath (*c) << " takes the keyboard focus";
+
+    // A click on FREEZE leaves the focus where it was, and Escape typed into the window closes it.
+    auto& panel = window->getSettingsPanel();
+    auto* settingsPeer = window->getPeer();
+    ASSERT_NE (settingsPeer, nullptr);
+    const auto* focusedBefore = juce::Component::getCurrentlyFocusedComponent();
+    {
+        qktest::PeerMouse settingsMouse (*window);
+        settingsMouse.click (window->getLocalPoint (panel.freezeToggle, panel.freezeToggle->getLocalBounds().getCentre()).toFloat());
+    }
+    EXPECT_TRUE ((bool) manager.getNonAutomatableParamValue (ANALYSER_FREEZE));
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), focusedBefore);
+
+    EXPECT_TRUE (settingsPeer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE ((bool) manager.getNonAutomatableParamValue (ANALYSER_SETTINGS_WINDOW_OPEN));
+    EXPECT_TRUE (qktest::pumpUntil ([this]
+                                    { return editor->getMenuBar().getSettingsWindow() == nullptr; },
+                                    "the settings window to go"));
+}
+
 TEST_F (KeyboardFocus, TypedValuesAreTakenWhenTheWindowManagerMovesTheFocusDuringTheDoubleClick)
 {
-    auto& panel = *dynamic_cast<ChartPanel*> (editor->getChartView().getChartPanel());
-    auto& knob = editor->getPanel (0).loBoostKnob;
-
-    const struct
-    {
-        const char* name;
-        Target target;
-    } targets[] = {
-        { "a knob",
-          { [&]
-            { return centreOf (knob); },
-            [&]() -> juce::Label&
-            { return knob.valueBox; },
-            LO_BOOST_CH1,
-            "6.5",
-            6.5f } },
-        { "a chart handle's value box",
-          { [&]
-            {
-                auto* handle = panel.shownHandle (LO_BOOST_LEFT);
-                auto* line = handle->valueBox->getLine (1);
-                mouse->moveTo (editor->getLocalPoint (&panel, handle->bounds.getCentre()));
-                return centreOf (*line);
-            },
-            [&]() -> juce::Label&
-            { return *panel.shownHandle (LO_BOOST_LEFT)->valueBox->getLine (1); },
-            LO_BOOST_CH1,
-            "3.2",
-            3.2f } },
-    };
+    const auto typedInto = targets();
 
     for (const auto& dance : dances)
     {
-        for (const auto& [name, target] : targets)
+        for (const auto& [name, target] : typedInto)
         {
             SCOPED_TRACE (std::string (name) + ", " + dance.name);
             manager.setParamValue (nullptr, target.id, 5.0f);
@@ -200,15 +205,25 @@ TEST_F (KeyboardFocus, TypedValuesAreTakenWhenTheWindowManagerMovesTheFocusDurin
             ASSERT_TRUE (target.box().isVisible());
 
             if (dance.leavesAsTheClickArrives)
+            {
                 peer->handleFocusLoss();
+                mouse->doubleClick (at);
+                // The focus comes back later, in events of its own.
+                ASSERT_TRUE (qktest::deliverPostedMessages());
+                ASSERT_TRUE (target.box().isBeingEdited());
+                peer->handleFocusGain();
+            }
+            else
+            {
+                mouse->doubleClick (at);
+                ASSERT_TRUE (target.box().isBeingEdited());
+                peer->handleFocusLoss();
+                peer->handleFocusGain();
+            }
 
-            mouse->doubleClick (at);
+            // What the loss posted runs now, with the editor holding the focus again: the edit goes on.
+            ASSERT_TRUE (qktest::deliverPostedMessages());
             ASSERT_TRUE (target.box().isBeingEdited());
-
-            if (!dance.leavesAsTheClickArrives)
-                peer->handleFocusLoss();
-
-            peer->handleFocusGain();
             typeAndReturn (target.typed);
 
             EXPECT_TRUE (qktest::pumpUntil ([&]
@@ -219,6 +234,35 @@ TEST_F (KeyboardFocus, TypedValuesAreTakenWhenTheWindowManagerMovesTheFocusDurin
             target.box().hideEditor (true);
             mouse->leave();
         }
+    }
+}
+
+TEST_F (KeyboardFocus, AnEditTheFocusLeavesWhileTheEventLoopRunsEndsWithWhatWasTyped)
+{
+    // The focus goes to another window and stays there while the event loop runs, as when the user clicks
+    // into the host: the edit ends at once, taking what was typed so far, as a click elsewhere ends it. The
+    // focus coming back later finds no edit to return to.
+    for (const auto& [name, target] : targets())
+    {
+        SCOPED_TRACE (name);
+        manager.setParamValue (nullptr, target.id, 5.0f);
+
+        const auto at = target.prepare();
+        mouse->moveTo (at);
+        mouse->doubleClick (at);
+        ASSERT_TRUE (target.box().isBeingEdited());
+        qktest::type (*peer, target.typed);
+
+        peer->handleFocusLoss();
+        ASSERT_TRUE (qktest::deliverPostedMessages());
+        EXPECT_FALSE (target.box().isBeingEdited());
+        EXPECT_FLOAT_EQ (manager.getParamValue (target.id), target.expected);
+
+        peer->handleFocusGain();
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+        EXPECT_FALSE (target.box().isBeingEdited());
+
+        mouse->leave();
     }
 }
 
