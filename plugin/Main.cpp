@@ -102,7 +102,7 @@ void ZVEqPluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSa
     rmsProcessor.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
     digitalEq.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 
-    busCountBarrier.setValue (getPublishedBusCount());
+    publishBusCount();
 }
 
 void ZVEqPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -148,7 +148,14 @@ void ZVEqPluginInstance::setCurrentProgramStateInformation (const void* data, in
 
 void ZVEqPluginInstance::numChannelsChanged()
 {
-    busCountBarrier.setValue (getPublishedBusCount());
+    publishBusCount();
+}
+
+void ZVEqPluginInstance::publishBusCount()
+{
+    const auto busCount = getPublishedBusCount();
+    paramsManager->setLayoutBusCount (busCount);
+    busCountBarrier.setValue (busCount);
 }
 
 void ZVEqPluginInstance::commandFallback (std::unique_ptr<juce::QkCommand> command)
