@@ -73,6 +73,9 @@ public:
         first panel. */
     static bool hasTwoChannels (int busCount) noexcept { return busCount == 2; }
 
+    /** A bus count of one channel that binds one channel of a unit: 1. Any count but 1 and 2 binds no unit. */
+    static bool bindsOneChannelOfAUnit (int busCount) noexcept { return busCount == 1; }
+
     /** A two-channel instance as the window shows it: PROCESSOR BUS COUNT 2, which it also is until the
         processor has published another. */
     bool hasTwoChannels() const;

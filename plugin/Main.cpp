@@ -238,7 +238,7 @@ void ZVEqPluginInstance::timerCallback()
     const auto serial = (juce::int64) m.getNonAutomatableParamValue (CONNECTED_DEV_SN);
     const int channel = (int) m.getNonAutomatableParamValue (CONNECTED_DEV_CHANNEL);
 
-    if (busCount == 1)
+    if (ZVEqParamsManager::bindsOneChannelOfAUnit (busCount))
     {
         if (channel != 0 && channel != 1)
             return;
@@ -264,7 +264,7 @@ void ZVEqPluginInstance::timerCallback()
 
         restartConnectionTimer();
     }
-    else if (busCount == 2)
+    else if (ZVEqParamsManager::hasTwoChannels (busCount))
     {
         if (serial != 0 && channel != 2)
             return;
