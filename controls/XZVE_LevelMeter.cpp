@@ -44,7 +44,7 @@ void XZVE_LevelMeter::nonAutomatableParamValueChanged (int id, juce::var value)
             return;
 
         case PROCESSOR_BUS_COUNT:
-            if ((int) value != 1)
+            if (ZVEqParamsManager::hasTwoChannels ((int) value))
             {
                 // The initial report of DOUBLE WINDOW chooses the rows.
                 paramsManager.addNonAutomatableParamListener (this, DOUBLE_WINDOW, juce::QkParamsManager::sendInitialValue);
@@ -95,7 +95,7 @@ void XZVE_LevelMeter::showBothRows()
     setHintParamId (paramsManager, NON_AUTOMATABLE_PARAM_ID, HARDWARE_IN_LEVEL_L);
 }
 
-bool XZVE_LevelMeter::isSingleRow() const { return (int) paramsManager.getNonAutomatableParamValue (PROCESSOR_BUS_COUNT) == 1 || (bool) paramsManager.getNonAutomatableParamValue (DOUBLE_WINDOW); }
+bool XZVE_LevelMeter::isSingleRow() const { return !paramsManager.hasTwoChannels() || (bool) paramsManager.getNonAutomatableParamValue (DOUBLE_WINDOW); }
 
 void XZVE_LevelMeter::resized()
 {

@@ -5,8 +5,9 @@
 #include <array>
 
 /** The hardware unit's input level as a ladder of 20 LEDs under the word "IN", covering -16 dB to +24 dB in 2 dB
-    steps (LED k lights above 2k - 16 dB). A stereo instance shows both channels side by side; a mono instance, and
-    each panel of the double view, only the panel's own channel in one centred row.
+    steps (LED k lights above 2k - 16 dB). A two-channel instance shows both channels side by side; a one-channel
+    instance (ZVEqParamsManager::hasTwoChannels), and each panel of the double view, only the panel's own channel
+    in one centred row.
 
     No timer, peak hold or decay: the meter changes only when a level arrives. Its pictures are rendered once per
     process at twice the display size and shared through the image cache. Message thread only. */

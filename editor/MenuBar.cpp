@@ -263,11 +263,6 @@ juce::var MenuBar::value (int nonAutomatableId) const
     return params.getNonAutomatableParamValue (nonAutomatableId);
 }
 
-int MenuBar::busCount() const
-{
-    return static_cast<int> (value (PROCESSOR_BUS_COUNT));
-}
-
 bool MenuBar::isLinked() const
 {
     const auto linked = params.getParamValue (CHANNEL_LINKED);
@@ -374,7 +369,7 @@ void MenuBar::nonAutomatableParamValueChanged (int id, juce::var v)
             if (auto* usb = dynamic_cast<juce::MenuBarUsbButton*> (buttons[usbButton]))
                 usb->setActive (static_cast<bool> (v));
 
-            if (busCount() == 1)
+            if (!params.hasTwoChannels())
             {
                 if (static_cast<bool> (v))
                     showBoundChannel (static_cast<int> (value (CONNECTED_DEV_CHANNEL)));
@@ -389,7 +384,7 @@ void MenuBar::nonAutomatableParamValueChanged (int id, juce::var v)
             break;
 
         case PROCESSOR_BUS_COUNT:
-            isStereo = static_cast<int> (v) == 2;
+            isStereo = ZVEqParamsManager::hasTwoChannels (static_cast<int> (v));
 
             if (isStereo)
             {
@@ -440,7 +435,7 @@ void MenuBar::nonAutomatableParamValueChanged (int id, juce::var v)
             break;
 
         case SELECTED_CHANNEL:
-            if (busCount() < 2 || isLinked())
+            if (!params.hasTwoChannels() || isLinked())
                 break;
 
             leftChannelButton.setToggleState (static_cast<int> (v) == 0, juce::dontSendNotification);
@@ -983,7 +978,7 @@ void MenuBar::openDeviceSelector()
         deviceMenu->clear();
     }
 
-    const bool stereo = busCount() == 2;
+    const bool stereo = params.hasTwoChannels();
     auto* stereoBridge = processor.hidBridgeStereo.get();
     auto* channelBridge = processor.hidBridgeChannel.get();
 

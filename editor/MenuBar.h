@@ -191,7 +191,6 @@ public:
     bool isStereoInstance() const noexcept { return isStereo; }
 
 private:
-    int busCount() const;
     bool isLinked() const;
     juce::var value (int nonAutomatableId) const;
     void toggle (int nonAutomatableId, juce::QkParamsManager::NonAutomatableParamListener* source);

@@ -487,7 +487,7 @@ void ZVEqAudioProcessorEditor::scaleChanged (const juce::var& value)
 
 void ZVEqAudioProcessorEditor::busCountChanged (int busCount)
 {
-    if (busCount == 2)
+    if (ZVEqParamsManager::hasTwoChannels (busCount))
     {
         paramsManager.addParamListener (this, CHANNEL_LINKED, juce::QkParamsManager::sendInitialValue);
         paramsManager.addNonAutomatableParamListener (this, DOUBLE_WINDOW, juce::QkParamsManager::sendInitialValue);
@@ -508,7 +508,7 @@ void ZVEqAudioProcessorEditor::busCountChanged (int busCount)
 
 void ZVEqAudioProcessorEditor::selectedChannelChanged (int channel)
 {
-    if (readInt (PROCESSOR_BUS_COUNT) >= 2)
+    if (paramsManager.hasTwoChannels())
     {
         // While linked both channels hold the same settings: only the stacking follows the selection.
         if (paramsManager.getNumAutomatableParams() <= CHANNEL_LINKED || juce::roundToInt (paramsManager.getParamValue (CHANNEL_LINKED)) == 0)
@@ -609,7 +609,7 @@ void ZVEqAudioProcessorEditor::mouseExit (const juce::MouseEvent& e)
 void ZVEqAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 {
     // A one-channel instance bound to one channel of a unit: a click selects that channel on the unit.
-    if (readInt (PROCESSOR_BUS_COUNT) == 1 && readBool (IS_CONNECTED))
+    if (!paramsManager.hasTwoChannels() && readBool (IS_CONNECTED))
         paramsManager.setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, readInt (CONNECTED_DEV_CHANNEL));
 }
 

@@ -389,12 +389,12 @@ juce::QkDawParameter* ZVEqParamsManager::getHostParameter (int id) const noexcep
 
 bool ZVEqParamsManager::hasTwoChannels() const
 {
-    return (int) getNonAutomatableParamValue (PROCESSOR_BUS_COUNT) == 2;
+    return hasTwoChannels ((int) getNonAutomatableParamValue (PROCESSOR_BUS_COUNT));
 }
 
 int ZVEqParamsManager::shownChannel (int busCount, int selectedChannel) noexcept
 {
-    return busCount == 2 ? selectedChannel : 0;
+    return hasTwoChannels (busCount) ? selectedChannel : 0;
 }
 
 int ZVEqParamsManager::shownChannel (const juce::var& selectedChannel) const

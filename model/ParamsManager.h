@@ -69,9 +69,25 @@ public:
         does not suit the id. */
     static juce::var checkRestoredSetting (int id, const juce::var& value);
 
-    /** A two-channel instance: PROCESSOR BUS COUNT 2, which it also is until the host has published
-        another. Every other bus count is one channel, edited on the first panel. */
+    /** A bus count of two channels: 2. Every other bus count (0 included) is one channel, edited on the
+        first panel. */
+    static bool hasTwoChannels (int busCount) noexcept { return busCount == 2; }
+
+    /** A bus count of one channel that binds one channel of a unit: 1. Any count but 1 and 2 binds no unit. */
+    static bool bindsOneChannelOfAUnit (int busCount) noexcept { return busCount == 1; }
+
+    /** A two-channel instance as the window shows it: PROCESSOR BUS COUNT 2, which it also is until the
+        processor has published another. */
     bool hasTwoChannels() const;
+
+    /** Any thread, whenever the processor's layout changes: its bus count, at once. PROCESSOR BUS COUNT
+        follows on the message thread. */
+    void setLayoutBusCount (int busCount) noexcept { layoutBusCount.store (busCount, std::memory_order_release); }
+
+    /** Any thread: a two-channel instance as the processor's layout has it now. What a restored state or a
+        preset reset does to SELECTED CHANNEL is decided by it, so that a state a host restores right after
+        setting a layout (before the message loop has run) is read for that layout. */
+    bool layoutHasTwoChannels() const noexcept { return hasTwoChannels (layoutBusCount.load (std::memory_order_acquire)); }
 
     /** The channel a window shows and edits: the selected one in a two-channel instance, channel 0 (the
         instance's only channel) for any other bus count. In a one-channel instance SELECTED CHANNEL is the
@@ -132,6 +148,7 @@ public:
 
 private:
     std::atomic<bool> oneChannelLayout{ false };
+    std::atomic<int> layoutBusCount{ 2 };
 
     juce::QkDawParameter* createHostParameter (int id);
 

@@ -332,9 +332,10 @@ bool ZVEqParamsManager::keepsOwnSetting (const RestoredState& state, int id) con
         return state.fromPresetFile || (juce::int64) getNonAutomatableParamValue (CONNECTED_DEV_SN) != 0;
 
     // In a one-channel instance the unit's selection, which only a click in the window changes (and then
-    // to the bound channel). A two-channel instance takes it from a preset as from a host state.
+    // to the bound channel). A two-channel instance takes it from a preset as from a host state. The layout
+    // the processor has now decides, not the bus count still on its way to the model.
     if (id == SELECTED_CHANNEL)
-        return !hasTwoChannels();
+        return !layoutHasTwoChannels();
 
     return false;
 }

@@ -102,7 +102,7 @@ void ZVEqPluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSa
     rmsProcessor.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, numChannels);
     digitalEq.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 
-    busCountBarrier.setValue (getPublishedBusCount());
+    publishBusCount();
 }
 
 void ZVEqPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -148,7 +148,14 @@ void ZVEqPluginInstance::setCurrentProgramStateInformation (const void* data, in
 
 void ZVEqPluginInstance::numChannelsChanged()
 {
-    busCountBarrier.setValue (getPublishedBusCount());
+    publishBusCount();
+}
+
+void ZVEqPluginInstance::publishBusCount()
+{
+    const auto busCount = getPublishedBusCount();
+    paramsManager->setLayoutBusCount (busCount);
+    busCountBarrier.setValue (busCount);
 }
 
 void ZVEqPluginInstance::commandFallback (std::unique_ptr<juce::QkCommand> command)
@@ -231,7 +238,7 @@ void ZVEqPluginInstance::timerCallback()
     const auto serial = (juce::int64) m.getNonAutomatableParamValue (CONNECTED_DEV_SN);
     const int channel = (int) m.getNonAutomatableParamValue (CONNECTED_DEV_CHANNEL);
 
-    if (busCount == 1)
+    if (ZVEqParamsManager::bindsOneChannelOfAUnit (busCount))
     {
         if (channel != 0 && channel != 1)
             return;
@@ -257,7 +264,7 @@ void ZVEqPluginInstance::timerCallback()
 
         restartConnectionTimer();
     }
-    else if (busCount == 2)
+    else if (ZVEqParamsManager::hasTwoChannels (busCount))
     {
         if (serial != 0 && channel != 2)
             return;

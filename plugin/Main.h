@@ -107,6 +107,10 @@ public:
     /** The larger of the main input and output channel counts; a missing or disabled bus counts 0. */
     int getPublishedBusCount() const;
 
+    /** Any thread but the audio thread: tells the model the layout's bus count at once, and sets
+        PROCESSOR BUS COUNT to it on the message thread. */
+    void publishBusCount();
+
     /** The device selector's CONNECT action (message thread): chooses the unit (channel 2 for the whole unit,
         0 or 1 for one of its channels), lets go of any bridge still held and tries to bind at once. */
     void connectToUnit (juce::int64 serialNumber, int channel);

@@ -203,7 +203,7 @@ void ZVEqPluginInstance::resetPreset()
     }
 
     // In a one-channel instance SELECTED CHANNEL is the unit's selection, which a preset leaves alone.
-    if (paramsManager->hasTwoChannels())
+    if (paramsManager->layoutHasTwoChannels())
         paramsManager->setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, 0);
 
     paramsManager->setNonAutomatableParamValue (nullptr, SELECTED_PRESET, juce::String ("Default"));

@@ -5,8 +5,10 @@
 # processor or the editor, and the parameter model (model/) and the framework modules include no product
 # folder.
 # Every include is checked however it is spelt: quotes or angle brackets, spaces after the '#' or before the
-# name, and paths through "." or "..", each resolved to the file it names (beside the including file when
-# such a file exists, else from the source root, as the build's include path does).
+# name, and paths through "." or "..". A name is resolved in each place the compiler may find it: beside the
+# including file, from the source root and from modules/ (the build's include path holds both). Each of those
+# that names an existing file must obey the table; a name found nowhere is judged by every place it could
+# name. An include whose name is a macro is not read: no product file includes one.
 # Lists every include that breaks the table and fails if there is one.
 cd "${1:?source root}" || exit 2
 
@@ -46,19 +48,20 @@ echo "$rules" | while IFS=: read -r folder allowed; do
     [ -d "$folder" ] || continue
     find "$folder" -name '*.h' -o -name '*.cpp' | sort | while read -r file; do
         sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]+)[>"].*/\1/p' "$file" | while read -r included; do
-            besideFile="$(normalise "$(dirname "$file")/$included")"
+            candidates="$(normalise "$(dirname "$file")/$included")
+$(normalise "$included")
+$(normalise "modules/$included")"
+            existing="$(echo "$candidates" | while read -r candidate; do [ ! -e "$candidate" ] || echo "$candidate"; done)"
+            [ -z "$existing" ] || candidates="$existing"
 
-            if [ -e "$besideFile" ]; then
-                resolved="$besideFile"
-            else
-                resolved="$(normalise "$included")"
-            fi
-
-            top="${resolved%%/*}"
-            [ "$top" != "$resolved" ] || continue # not inside a folder of the source root
-            case " $products " in *" $top "*) ;; *) continue ;; esac
-            case " $folder $allowed " in *" $top "* | *" $resolved "*) continue ;; esac
-            echo "$file includes $included ($folder/ may include: ${allowed:-no product folder})"
+            echo "$candidates" | while read -r resolved; do
+                top="${resolved%%/*}"
+                [ "$top" != "$resolved" ] || continue # not inside a folder of the source root
+                case " $products " in *" $top "*) ;; *) continue ;; esac
+                case " $folder $allowed " in *" $top "* | *" $resolved "*) continue ;; esac
+                echo "$file includes $included ($folder/ may include: ${allowed:-no product folder})"
+                break
+            done
         done
     done
 done | { found="$(cat)"; [ -z "$found" ] || { echo "$found"; exit 1; }; }

@@ -106,11 +106,12 @@ TEST_F (EditorChartWiring, TheChartTreeHoldsBothChannelsBandsInOrderWithTheirCol
 }
 
 // The window's panels and its chart show the same channel whatever the bus count: the selected one in a
-// two-channel instance, channel 0 for one channel and while no channel is published at all (both buses
-// disabled), when SELECTED CHANNEL may be the unit's other channel or a stereo session's.
+// two-channel instance, channel 0 for one channel, while no channel is published at all (both buses
+// disabled) and for more than two, when SELECTED CHANNEL may be the unit's other channel or a stereo
+// session's. The menu bar takes the instance for a two-channel one under the same rule.
 TEST (EditorShownChannel, ThePanelsAndTheChartShowOneChannelForEveryBusCount)
 {
-    for (int busCount : { 0, 1, 2 })
+    for (int busCount : { 0, 1, 2, 3 })
     {
         for (int selected : { 0, 1 })
         {
@@ -137,6 +138,7 @@ TEST (EditorShownChannel, ThePanelsAndTheChartShowOneChannelForEveryBusCount)
 
             ASSERT_NE (chart->shownChannel(), nullptr);
             EXPECT_EQ (chart->shownChannel()->channel, expected);
+            EXPECT_EQ (editor->getMenuBar().isStereoInstance(), busCount == 2);
         }
     }
 }

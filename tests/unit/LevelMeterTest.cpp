@@ -108,22 +108,27 @@ TEST_F (LevelMeterTest, StereoShowsTwoMirroredRowsUntilTheDoubleViewGivesEachPan
     EXPECT_EQ (hintAfterHovering (*second), HARDWARE_IN_LEVEL_L);
 }
 
+// Every bus count but 2 is one channel (1, none published, more than two).
 TEST_F (LevelMeterTest, MonoShowsOneCentredRowWhateverTheDoubleViewSays)
 {
-    set (PROCESSOR_BUS_COUNT, 1);
-    auto meter = makeMeter (CHANNEL_1);
-
-    for (const bool doubleWindow : { true, false })
+    for (const int busCount : { 1, 0, 3 })
     {
-        set (DOUBLE_WINDOW, doubleWindow);
-        EXPECT_EQ (meter->rowVisible, (std::array<bool, 2>{ true, false })) << doubleWindow;
-        EXPECT_FLOAT_EQ (rowX (*meter, 0), 35.0f - 12.5f);
-        EXPECT_EQ (hintAfterHovering (*meter), HARDWARE_IN_LEVEL_L);
-    }
+        SCOPED_TRACE ("bus count " + std::to_string (busCount));
+        set (PROCESSOR_BUS_COUNT, busCount);
+        auto meter = makeMeter (CHANNEL_1);
 
-    // Going back to two channels brings the second row back.
-    set (PROCESSOR_BUS_COUNT, 2);
-    EXPECT_EQ (meter->rowVisible, (std::array<bool, 2>{ true, true }));
+        for (const bool doubleWindow : { true, false })
+        {
+            set (DOUBLE_WINDOW, doubleWindow);
+            EXPECT_EQ (meter->rowVisible, (std::array<bool, 2>{ true, false })) << doubleWindow;
+            EXPECT_FLOAT_EQ (rowX (*meter, 0), 35.0f - 12.5f);
+            EXPECT_EQ (hintAfterHovering (*meter), HARDWARE_IN_LEVEL_L);
+        }
+
+        // Going back to two channels brings the second row back.
+        set (PROCESSOR_BUS_COUNT, 2);
+        EXPECT_EQ (meter->rowVisible, (std::array<bool, 2>{ true, true }));
+    }
 }
 
 TEST_F (LevelMeterTest, LedsRunFromTheBottomUpAndPaintAsOnScreen)

@@ -383,6 +383,59 @@ TEST_P (OneChannelPair, APresetOrAHostStateNeverMovesTheUnitsSelectedChannel)
     }
 }
 
+// The unit's selection belongs to the unit and to the clicks in the two windows. An instance bound again
+// after the other instance's window selected the other channel finds the unit as that click left it and
+// follows it, and a selection of the other channel in its model is never sent to the unit.
+TEST_P (OneChannelPair, BindingSendsNoSelectionAndOnlyTheBoundChannelReachesTheUnit)
+{
+    letTheUnitReport(); // both instances have taken the unit's first reports
+    unit->setFlagBits (HidFrame::selectedChannelMask, bound == 1);
+    ASSERT_TRUE (pumpWithMovingMeter ([&]
+                                      { return selectedChannel (*instances[0]) == bound && selectedChannel (*instances[1]) == bound; }));
+
+    instance().disconnectFromUnit();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return !isConnected (instance()); }));
+
+    // A click in the other instance's window selects its channel on the unit.
+    {
+        auto& e = open (other);
+        PeerMouse mouse (e);
+        mouse.click ({ 260.0f, 215.0f });
+    }
+    ASSERT_TRUE (pumpWithMovingMeter ([&]
+                                      { return unitSelectedChannel() == other && selectedChannel (*instances[other]) == other; }));
+    ASSERT_EQ (selectedChannel (instance()), bound) << "the unbound instance still holds its own selection";
+
+    instance().connectToUnit (unitSerial, bound);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isConnected (instance()); }));
+    EXPECT_TRUE (pumpWithMovingMeter ([&]
+                                      { return selectedChannel (instance()) == other; }))
+        << "the model follows the unit";
+    letTheUnitReport();
+    EXPECT_EQ (unitSelectedChannel(), other) << "binding sent the instance's selection";
+
+    // The model selecting the channel this instance is not bound to sends nothing; selecting its own does.
+    for (int selected : { other, bound })
+    {
+        unit->setFlagBits (HidFrame::selectedChannelMask, selected == 1);
+        ASSERT_TRUE (pumpWithMovingMeter ([&]
+                                          { return selectedChannel (instance()) == selected; }));
+    }
+
+    model().setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, other);
+    letTheUnitReport();
+    EXPECT_EQ (unitSelectedChannel(), bound);
+
+    unit->setFlagBits (HidFrame::selectedChannelMask, other == 1);
+    ASSERT_TRUE (pumpWithMovingMeter ([&]
+                                      { return selectedChannel (instance()) == other; }));
+    model().setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, bound);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return unitSelectedChannel() == bound; }));
+}
+
 namespace
 {
 std::string channelName (const ::testing::TestParamInfo<int>& bound) { return bound.param == 0 ? "Left" : "Right"; }

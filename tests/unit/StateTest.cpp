@@ -329,6 +329,49 @@ TEST (State, APresetFileKeepsTheSelectionAndTheWindowAHostStateRestoresThem)
     }
 }
 
+// A host may set a one-channel layout and restore a state in one go, before the message loop has run: the
+// state is read as one for a one-channel instance (the layout just set, not the bus count the model is still
+// to be told), so the unit's selection it holds is not taken, there and in a state read back at once.
+TEST (StateThreads, AStateRestoredRightAfterAOneChannelLayoutKeepsTheSelection)
+{
+    const auto saved = streamOf (withSetting (minimalState ("xZVE_QK_0_9_1_BUILD", { { GAIN_CH1, 2.0 } }), "SELECTED CHANNEL", 1));
+
+    for (bool onHostThread : { false, true })
+    {
+        SCOPED_TRACE (onHostThread ? "host thread" : "message thread");
+        ZVEqPluginInstance p;
+        auto& m = *p.paramsManager;
+        ASSERT_TRUE (qktest::deliverPostedMessages());
+        ASSERT_EQ ((int) m.getNonAutomatableParamValue (PROCESSOR_BUS_COUNT), 2);
+        ASSERT_EQ ((int) m.getNonAutomatableParamValue (SELECTED_CHANNEL), 0);
+
+        juce::MemoryBlock readBack;
+        auto setLayoutAndRestore = [&]
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (juce::AudioChannelSet::mono());
+            layout.outputBuses.add (juce::AudioChannelSet::mono());
+            EXPECT_TRUE (p.setBusesLayout (layout));
+            restore (p, saved);
+            p.getStateInformation (readBack);
+        };
+
+        if (onHostThread)
+            std::thread (setLayoutAndRestore).join();
+        else
+            setLayoutAndRestore();
+
+        auto setting = treeOf (readBack).getChildWithName ("SETTINGS").getChildWithProperty ("NAME", "SELECTED CHANNEL");
+        EXPECT_EQ ((int) setting.getProperty ("VALUE"), 0) << "the state read back";
+
+        ASSERT_TRUE (qktest::pumpUntil ([&]
+                                        { return (int) m.getNonAutomatableParamValue (PROCESSOR_BUS_COUNT) == 1 && m.getParamValue (GAIN_CH1) == 2.0f; },
+                                        "the one-channel layout and the restored state in the model"));
+        ASSERT_TRUE (qktest::deliverPostedMessages());
+        EXPECT_EQ ((int) m.getNonAutomatableParamValue (SELECTED_CHANNEL), 0);
+    }
+}
+
 TEST (State, RestoredValuesAreChecked)
 {
     ZVEqPluginInstance p;
