@@ -395,6 +395,15 @@ void ZVEqParamsManager::writeState (juce::MemoryBlock& destination)
 
 ZVEqParamsManager::StateToSave ZVEqParamsManager::getStateToSave()
 {
+    // A restore being applied stays pending until the model holds all of it: looked at first, so that one
+    // finished between the two looks is never written half-applied.
+    std::shared_ptr<const RestoredState> pending;
+
+    {
+        const juce::ScopedLock lock (pendingRestoreLock);
+        pending = pendingRestore;
+    }
+
     StateToSave result;
     result.rows = presetStore.getAllSnapshots();
 
@@ -406,13 +415,6 @@ ZVEqParamsManager::StateToSave ZVEqParamsManager::getStateToSave()
         // A value on its way through a barrier is the one the model is about to hold.
         if (!threadBarriers[id]->getPendingValue (result.settings[(size_t) id]))
             result.settings[(size_t) id] = getNonAutomatableParamValue (id);
-    }
-
-    std::shared_ptr<const RestoredState> pending;
-
-    {
-        const juce::ScopedLock lock (pendingRestoreLock);
-        pending = pendingRestore;
     }
 
     if (pending == nullptr)

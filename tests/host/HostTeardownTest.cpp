@@ -111,19 +111,15 @@ int roundsToRun()
 
     return 1000;
 }
-} // namespace
-
-// A conformance suite creates a fresh instance per test, writes every parameter through process (SNAPSHOT
-// among them) and tears the instance down at once, controller first, on its own thread. The plug-in's message
-// thread then hands the values over and recalls the snapshot the host chose, reporting every value it changes
-// to the host, value and gesture. On a loaded machine that thread can stop anywhere in a report while the host
-// terminates and releases the controller; here the host stops it itself, at a different point of the recall
-// each round, and tears down meanwhile. Nothing may reach the controller once its terminate has returned, and
-// nothing may run on a terminated or released one: the second is a crash, or what AddressSanitizer reports.
-// The rounds take turns at three orders hosts use: disconnect, then controller, then component; controller
-// first, leaving the disconnect to its terminate (which then waits for the message thread); disconnect, then
-// component, then controller (the processor then goes with the controller).
-TEST (HostTeardown, InstancesTornDownWhileTheirMessageThreadReportsStayClean)
+/** Rounds of a conformance suite's teardown. Each creates a fresh instance, writes every parameter through
+    process (SNAPSHOT among them) and tears the instance down at once, on the host's thread, in the orders given
+    in turn. The plug-in's message thread then hands the values over and recalls the snapshot the host chose,
+    reporting every value it changes to the host, value and gesture. On a loaded machine that thread can stop
+    anywhere in a report while the host terminates and releases the controller; here the host stops it itself,
+    at a different point of the recall each round, and tears down meanwhile. Nothing may reach the controller
+    once its terminate has returned, and nothing may run on a terminated or released one: the second is a
+    crash, or what AddressSanitizer reports. */
+void tearDownWhileReporting (std::initializer_list<TeardownOrder> orders, int rounds)
 {
     qkhost::RawVst3Module module;
     ASSERT_TRUE (module);
@@ -132,7 +128,7 @@ TEST (HostTeardown, InstancesTornDownWhileTheirMessageThreadReportsStayClean)
     auto* hostContext = &host;
     juce::Random random (2);
     ThreadHold threadHold;
-    const auto rounds = roundsToRun();
+    const std::vector<TeardownOrder> turns (orders);
 
     for (int round = 0; round < rounds; ++round)
     {
@@ -153,7 +149,7 @@ TEST (HostTeardown, InstancesTornDownWhileTheirMessageThreadReportsStayClean)
         ASSERT_EQ (instance.processSilence (64, &changes), Steinberg::kResultOk);
         instance.stopProcessing();
 
-        const auto order = round % 3;
+        const auto order = turns[(size_t) round % turns.size()];
 
         if (order != disconnectedByTheController)
             instance.disconnect();
@@ -187,4 +183,20 @@ TEST (HostTeardown, InstancesTornDownWhileTheirMessageThreadReportsStayClean)
 
         EXPECT_EQ (tally.lateEdits.load(), 0) << "round " << round << ": edits reached a terminated controller";
     }
+}
+} // namespace
+
+// Controller first, as a conformance suite and most hosts tear down: taking turns at disconnecting first
+// (the message thread then waits for nothing of the host's) and leaving the disconnect to the controller's
+// terminate (which then waits for the message thread once the controller has let go of the processor).
+TEST (HostTeardown, InstancesTornDownWhileTheirMessageThreadReportsStayClean)
+{
+    tearDownWhileReporting ({ controllerFirst, disconnectedByTheController }, roundsToRun());
+}
+
+// Component first: releasing it waits for the message thread, so by the controller's terminate the recall is
+// over, but the processor then goes with that terminate, on the host's thread.
+TEST (HostTeardown, AProcessorThatGoesWithItsControllerLeavesNothingBehind)
+{
+    tearDownWhileReporting ({ componentFirst }, juce::jmax (1, roundsToRun() / 10));
 }

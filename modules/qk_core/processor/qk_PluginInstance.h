@@ -59,8 +59,8 @@ public:
         to the host: its edit controller may be terminated already. */
     bool isTearingDown() const noexcept { return tearingDown.load(); }
 
-    /** Called on the thread that changed the model (the message thread, or a host thread restoring a state):
-        makes one report that reaches the host's edit controller (a value, a gesture, changed parameter
+    /** Called on the thread that changed the model (the message thread, which is the host's own while an
+        editor is open): makes one report that reaches the host's edit controller (a value, a gesture, changed parameter
         information), unless tear-down has begun.
 
         The host may terminate and release that controller on its own thread at any moment while no editor is
