@@ -107,17 +107,70 @@ bool QkPluginInstance::dispatchHostParameterWrites()
 }
 
 //==============================================================================
+/** Tells the dispatcher that the framework is shutting down. DeletedAtShutdown::deleteAll() deletes it before
+    the message manager and with it the message loop go, and once the framework's message thread has stopped.
+    The timer thread is one of those objects too; which of the two goes first does not matter, since stopping
+    a timer whose thread is gone only marks it stopped. */
+class QkPluginInstance::HostWritePoller::FrameworkShutdownWatch : private DeletedAtShutdown
+{
+public:
+    explicit FrameworkShutdownWatch (HostWritePoller& dispatcher)
+        : poller (&dispatcher) {}
+
+    ~FrameworkShutdownWatch() override
+    {
+        if (poller != nullptr)
+            poller->frameworkShutDown();
+    }
+
+    // Cleared by a dispatcher that deletes us itself.
+    HostWritePoller* poller;
+};
+
 QkPluginInstance::HostWritePoller::HostWritePoller()
 {
+    // Without a descriptor to sleep on the dispatcher polls all the time while attached.
     wakeDescriptor = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+QkPluginInstance::HostWritePoller::~HostWritePoller()
+{
+    {
+        const ScopedLock sl (lock);
+
+        if (auto* watch = std::exchange (shutdownWatch, nullptr))
+        {
+            watch->poller = nullptr;
+            delete watch;
+        }
+
+        detachFromTheMessageLoop();
+    }
+
+    if (wakeDescriptor >= 0)
+        ::close (wakeDescriptor);
+}
+
+void QkPluginInstance::HostWritePoller::attachToTheMessageLoop()
+{
+    const ScopedLock sl (lock);
+
+    // With no message manager there is no loop to wake and no timer to poll with (a framework that is not
+    // running): the next instance to join, made while one runs, attaches us.
+    if (attached || MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+
+    attached = true;
+    shutdownWatch = new FrameworkShutdownWatch (*this);
 
     if (wakeDescriptor < 0)
     {
-        // No descriptor to sleep on: poll all the time instead.
         startTimer (hostWritePollIntervalMs);
         return;
     }
 
+    // A fresh target: a loop that is gone may still have called an old one's copy.
+    wakeTarget = std::make_shared<WakeTarget>();
     wakeTarget->poller = this;
     LinuxEventLoop::registerFdCallback (wakeDescriptor, [target = wakeTarget] (int)
                                         {
@@ -125,10 +178,19 @@ QkPluginInstance::HostWritePoller::HostWritePoller()
                                                 target->poller->woken(); });
     QkHostWorkWake::attach (wakeDescriptor);
     QkHostWorkWake::arm();
+
+    // Notes made while we were detached wrote nothing.
+    if (anyWorkNoted() && QkHostWorkWake::disarm())
+        startTimer (hostWritePollIntervalMs);
 }
 
-QkPluginInstance::HostWritePoller::~HostWritePoller()
+void QkPluginInstance::HostWritePoller::detachFromTheMessageLoop()
 {
+    const ScopedLock sl (lock);
+
+    if (!std::exchange (attached, false))
+        return;
+
     stopTimer();
 
     if (wakeDescriptor >= 0)
@@ -136,8 +198,16 @@ QkPluginInstance::HostWritePoller::~HostWritePoller()
         wakeTarget->poller = nullptr;
         QkHostWorkWake::detach();
         LinuxEventLoop::unregisterFdCallback (wakeDescriptor);
-        ::close (wakeDescriptor);
     }
+}
+
+void QkPluginInstance::HostWritePoller::frameworkShutDown()
+{
+    const ScopedLock sl (lock);
+
+    // The framework is deleting the watch.
+    shutdownWatch = nullptr;
+    detachFromTheMessageLoop();
 }
 
 void QkPluginInstance::HostWritePoller::add (QkPluginInstance* instance)
@@ -146,6 +216,8 @@ void QkPluginInstance::HostWritePoller::add (QkPluginInstance* instance)
         const ScopedLock sl (lock);
         instances.addIfNotAlreadyThere (instance);
     }
+
+    attachToTheMessageLoop();
 
     // Work noted before the instance joined (a state restored while it was being made) is not lost.
     if (instance->getParamsManager().hasHostWork() && QkHostWorkWake::disarm())
