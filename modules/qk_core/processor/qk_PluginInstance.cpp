@@ -1,6 +1,30 @@
 namespace juce
 {
 
+class QkPluginInstance::FrameworkShutdownWatch : private DeletedAtShutdown
+{
+public:
+    explicit FrameworkShutdownWatch (std::function<void()> onShutdown)
+        : function (std::move (onShutdown)) {}
+
+    ~FrameworkShutdownWatch() override
+    {
+        if (function != nullptr)
+            function();
+    }
+
+    std::function<void()> function;
+};
+
+void QkPluginInstance::dismiss (FrameworkShutdownWatch*& watch)
+{
+    if (auto* const gone = std::exchange (watch, nullptr))
+    {
+        gone->function = nullptr;
+        delete gone;
+    }
+}
+
 namespace
 {
     // Message thread only.
@@ -36,6 +60,12 @@ QkPluginInstance::QkPluginInstance (QkParamsManager* manager, const BusesPropert
 
     hostWritePoller.emplace();
     (*hostWritePoller)->add (this);
+
+    if (MessageManager::getInstanceWithoutCreating() != nullptr)
+        shutdownWatch = new FrameworkShutdownWatch ([this]
+                                                    {
+                                                        shutdownWatch = nullptr;
+                                                        frameworkShuttingDown(); });
 }
 
 QkPluginInstance::~QkPluginInstance()
@@ -53,6 +83,7 @@ QkPluginInstance::~QkPluginInstance()
 void QkPluginInstance::beginTeardown()
 {
     tearingDown.store (true);
+    dismiss (shutdownWatch);
 
     if (hostWritePoller.has_value())
     {
@@ -107,26 +138,6 @@ bool QkPluginInstance::dispatchHostParameterWrites()
 }
 
 //==============================================================================
-/** Tells the dispatcher that the framework is shutting down. DeletedAtShutdown::deleteAll() deletes it before
-    the message manager and with it the message loop go, and once the framework's message thread has stopped.
-    The timer thread is one of those objects too; which of the two goes first does not matter, since stopping
-    a timer whose thread is gone only marks it stopped. */
-class QkPluginInstance::HostWritePoller::FrameworkShutdownWatch : private DeletedAtShutdown
-{
-public:
-    explicit FrameworkShutdownWatch (HostWritePoller& dispatcher)
-        : poller (&dispatcher) {}
-
-    ~FrameworkShutdownWatch() override
-    {
-        if (poller != nullptr)
-            poller->frameworkShutDown();
-    }
-
-    // Cleared by a dispatcher that deletes us itself.
-    HostWritePoller* poller;
-};
-
 QkPluginInstance::HostWritePoller::HostWritePoller()
 {
     // Without a descriptor to sleep on the dispatcher polls all the time while attached.
@@ -138,12 +149,7 @@ QkPluginInstance::HostWritePoller::~HostWritePoller()
     {
         const ScopedLock sl (lock);
 
-        if (auto* watch = std::exchange (shutdownWatch, nullptr))
-        {
-            watch->poller = nullptr;
-            delete watch;
-        }
-
+        dismiss (shutdownWatch);
         detachFromTheMessageLoop();
     }
 
@@ -161,7 +167,8 @@ void QkPluginInstance::HostWritePoller::attachToTheMessageLoop()
         return;
 
     attached = true;
-    shutdownWatch = new FrameworkShutdownWatch (*this);
+    shutdownWatch = new FrameworkShutdownWatch ([this]
+                                                { frameworkShutDown(); });
 
     if (wakeDescriptor < 0)
     {

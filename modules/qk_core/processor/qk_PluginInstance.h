@@ -86,7 +86,22 @@ protected:
         runs a message loop for it then. */
     void beginTeardown();
 
+    /** The framework is shutting down while this processor lives on (a host released the component before the
+        edit controller): a derived processor stops every Timer of its own here. A timer left running would keep
+        its place in the timer thread that goes now, and the next framework's timer thread would then be
+        indexed with it. Started again afterwards, a timer runs on the next framework's timer thread. Called
+        on the thread that shuts the framework down, once its message thread has stopped, and not after
+        beginTeardown(). */
+    virtual void frameworkShuttingDown() {}
+
 private:
+    /** Calls its function when the framework shuts down (DeletedAtShutdown::deleteAll(), before the message
+        manager and with it the message loop go, once the framework's message thread has stopped), unless its
+        owner deletes it first through dismiss(). The timer thread is deleted there too; which of the two goes
+        first does not matter, since stopping a timer whose thread is gone only marks it stopped. */
+    class FrameworkShutdownWatch;
+    static void dismiss (FrameworkShutdownWatch*&);
+
     const CriticalSection& getHostListenerLock() const noexcept;
 
     /** One dispatcher of host writes for every instance of the process. It sleeps until a host write
@@ -113,8 +128,6 @@ private:
         void remove (QkPluginInstance* instance);
 
     private:
-        class FrameworkShutdownWatch;
-
         void attachToTheMessageLoop();
         void detachFromTheMessageLoop();
         void frameworkShutDown();
@@ -151,6 +164,7 @@ private:
     // it there, unless the dispatcher is dispatching (a host deleting its last instance from a callback),
     // which then deletes itself as the dispatch ends.
     std::optional<SharedResourcePointer<HostWritePoller>> hostWritePoller;
+    FrameworkShutdownWatch* shutdownWatch = nullptr;
 
     static constexpr int hostWritePollIntervalMs = 10;
 
