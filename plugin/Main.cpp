@@ -215,6 +215,11 @@ void ZVEqPluginInstance::restartConnectionTimer()
     startTimer (msUntilSharedConnectionTick (connectionTimerIntervalMs));
 }
 
+void ZVEqPluginInstance::frameworkShuttingDown()
+{
+    stopTimer();
+}
+
 void ZVEqPluginInstance::timerCallback()
 {
     auto& m = *paramsManager;

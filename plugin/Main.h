@@ -96,6 +96,9 @@ public:
     /** The 1000 ms connection timer (message thread). */
     void timerCallback() override;
 
+    /** Stops the connection timer: the processor outlives the framework (see the base). */
+    void frameworkShuttingDown() override;
+
     /** Called by a bridge when its unit closes or goes away (HID thread), or when the registry unbinds it
         (message thread): IS CONNECTED turns false and the connection timer starts again. */
     void connectionLost() override;

@@ -45,3 +45,49 @@ TEST (HostWrites, AWriteWakesThePluginsIdleDispatcher)
         ASSERT_EQ (savedGainCh1 (instance), real) << "the write of " << normalised << " did not reach the model within 20 s";
     }
 }
+
+// The framework inside the bundle lives while a component (or an editor) of it does; an edit controller does
+// not keep it. A host that releases a component before its controller thus shuts the framework down while the
+// processor, held by the controller, and the dispatcher it shares with every instance live on. The next
+// instance starts the framework again and joins that dispatcher, whose writes must still reach its model,
+// before and after the older controller goes.
+TEST (HostWrites, AnInstanceMadeWhileAnOlderControllerOutlivedTheFrameworkIsWoken)
+{
+    for (const bool olderGoesFirst : { false, true })
+    {
+        SCOPED_TRACE (olderGoesFirst ? "the older controller goes first" : "the newer instance goes first");
+        qkhost::RawVst3Module module;
+        ASSERT_TRUE (module);
+        qkhost::RawHostContext hostContext;
+
+        qkhost::RawVst3Instance older (module, &hostContext);
+        ASSERT_TRUE (older.ready);
+        Steinberg::Vst::ParameterInfo gain{};
+        ASSERT_EQ (older.controller->getParameterInfo (gainCh1, gain), Steinberg::kResultOk);
+
+        // Busy when the framework goes: the dispatcher's poll may be running then.
+        older.controller->setParamNormalized (gain.id, 0.75);
+        older.disconnect();
+        older.releaseComponent();
+
+        qkhost::RawVst3Instance newer (module, &hostContext);
+        ASSERT_TRUE (newer.ready);
+
+        for (const auto [normalised, real] : { std::pair{ 0.25, -4.0 }, { 1.0, 8.0 }, { 0.75, 4.0 } })
+        {
+            if (olderGoesFirst && normalised == 0.75)
+                older.terminateController();
+
+            // Lets the dispatcher go to sleep; the write must arrive however long this takes.
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            newer.controller->setParamNormalized (gain.id, normalised);
+
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+            while (savedGainCh1 (newer) != real && juce::Time::getMillisecondCounter() < deadline)
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+            ASSERT_EQ (savedGainCh1 (newer), real) << "the write of " << normalised << " did not reach the model within 20 s";
+        }
+    }
+}

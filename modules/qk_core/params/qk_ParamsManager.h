@@ -15,8 +15,11 @@ public:
     /** Any thread. */
     static void notify() noexcept;
 
-    /** Message thread, by the dispatcher: the descriptor to write to, or -1 to stop writing. Detaching
-        waits for a write under way, so the descriptor may be closed afterwards. */
+    /** By the dispatcher: the descriptor to write to, and stop writing. Called on the thread that attaches the
+        dispatcher to the message loop or detaches it, not necessarily the message thread: the thread that makes
+        an instance (a host's thread under the VST3 wrapper), the one that deletes the last instance, or the one
+        that shuts the framework down. Detaching waits for a write under way, so the descriptor may be closed
+        afterwards. */
     static void attach (int eventDescriptor) noexcept;
     static void detach() noexcept;
 
@@ -142,8 +145,8 @@ public:
         return hostWorkPending.load (std::memory_order_relaxed) && hostWorkPending.exchange (false, std::memory_order_acq_rel);
     }
 
-    /** Tear-down, on the message thread or with the message manager locked: everything the model has
-        scheduled for the message thread (recalls, hand-overs, restores) is dropped. */
+    /** Tear-down, where the processor's beginTeardown() runs: everything the model has scheduled for the
+        message thread (recalls, hand-overs, restores) is dropped. */
     virtual void cancelPendingMessageThreadWork() {}
 
     /** Whether a stereo linker may copy one channel's changes onto the other: a model whose second channel

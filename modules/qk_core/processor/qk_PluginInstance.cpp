@@ -1,6 +1,30 @@
 namespace juce
 {
 
+class QkPluginInstance::FrameworkShutdownWatch : private DeletedAtShutdown
+{
+public:
+    explicit FrameworkShutdownWatch (std::function<void()> onShutdown)
+        : function (std::move (onShutdown)) {}
+
+    ~FrameworkShutdownWatch() override
+    {
+        if (function != nullptr)
+            function();
+    }
+
+    std::function<void()> function;
+};
+
+void QkPluginInstance::dismiss (FrameworkShutdownWatch*& watch)
+{
+    if (auto* const gone = std::exchange (watch, nullptr))
+    {
+        gone->function = nullptr;
+        delete gone;
+    }
+}
+
 namespace
 {
     // Message thread only.
@@ -36,6 +60,12 @@ QkPluginInstance::QkPluginInstance (QkParamsManager* manager, const BusesPropert
 
     hostWritePoller.emplace();
     (*hostWritePoller)->add (this);
+
+    if (MessageManager::getInstanceWithoutCreating() != nullptr)
+        shutdownWatch = new FrameworkShutdownWatch ([this]
+                                                    {
+                                                        shutdownWatch = nullptr;
+                                                        frameworkShuttingDown(); });
 }
 
 QkPluginInstance::~QkPluginInstance()
@@ -53,6 +83,7 @@ QkPluginInstance::~QkPluginInstance()
 void QkPluginInstance::beginTeardown()
 {
     tearingDown.store (true);
+    dismiss (shutdownWatch);
 
     if (hostWritePoller.has_value())
     {
@@ -109,15 +140,44 @@ bool QkPluginInstance::dispatchHostParameterWrites()
 //==============================================================================
 QkPluginInstance::HostWritePoller::HostWritePoller()
 {
+    // Without a descriptor to sleep on the dispatcher polls all the time while attached.
     wakeDescriptor = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+QkPluginInstance::HostWritePoller::~HostWritePoller()
+{
+    {
+        const ScopedLock sl (lock);
+
+        dismiss (shutdownWatch);
+        detachFromTheMessageLoop();
+    }
+
+    if (wakeDescriptor >= 0)
+        ::close (wakeDescriptor);
+}
+
+void QkPluginInstance::HostWritePoller::attachToTheMessageLoop()
+{
+    const ScopedLock sl (lock);
+
+    // With no message manager there is no loop to wake and no timer to poll with (a framework that is not
+    // running): the next instance to join, made while one runs, attaches us.
+    if (attached || MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+
+    attached = true;
+    shutdownWatch = new FrameworkShutdownWatch ([this]
+                                                { frameworkShutDown(); });
 
     if (wakeDescriptor < 0)
     {
-        // No descriptor to sleep on: poll all the time instead.
         startTimer (hostWritePollIntervalMs);
         return;
     }
 
+    // A fresh target: a loop that is gone may still have called an old one's copy.
+    wakeTarget = std::make_shared<WakeTarget>();
     wakeTarget->poller = this;
     LinuxEventLoop::registerFdCallback (wakeDescriptor, [target = wakeTarget] (int)
                                         {
@@ -125,10 +185,19 @@ QkPluginInstance::HostWritePoller::HostWritePoller()
                                                 target->poller->woken(); });
     QkHostWorkWake::attach (wakeDescriptor);
     QkHostWorkWake::arm();
+
+    // Notes made while we were detached wrote nothing.
+    if (anyWorkNoted() && QkHostWorkWake::disarm())
+        startTimer (hostWritePollIntervalMs);
 }
 
-QkPluginInstance::HostWritePoller::~HostWritePoller()
+void QkPluginInstance::HostWritePoller::detachFromTheMessageLoop()
 {
+    const ScopedLock sl (lock);
+
+    if (!std::exchange (attached, false))
+        return;
+
     stopTimer();
 
     if (wakeDescriptor >= 0)
@@ -136,8 +205,16 @@ QkPluginInstance::HostWritePoller::~HostWritePoller()
         wakeTarget->poller = nullptr;
         QkHostWorkWake::detach();
         LinuxEventLoop::unregisterFdCallback (wakeDescriptor);
-        ::close (wakeDescriptor);
     }
+}
+
+void QkPluginInstance::HostWritePoller::frameworkShutDown()
+{
+    const ScopedLock sl (lock);
+
+    // The framework is deleting the watch.
+    shutdownWatch = nullptr;
+    detachFromTheMessageLoop();
 }
 
 void QkPluginInstance::HostWritePoller::add (QkPluginInstance* instance)
@@ -146,6 +223,8 @@ void QkPluginInstance::HostWritePoller::add (QkPluginInstance* instance)
         const ScopedLock sl (lock);
         instances.addIfNotAlreadyThere (instance);
     }
+
+    attachToTheMessageLoop();
 
     // Work noted before the instance joined (a state restored while it was being made) is not lost.
     if (instance->getParamsManager().hasHostWork() && QkHostWorkWake::disarm())

@@ -79,12 +79,29 @@ public:
     }
 
 protected:
-    /** First step of a destructor, on the message thread or with the message manager locked: stops the
-        host write poll, drops what the model has scheduled for the message thread and stops reporting
-        to the host. */
+    /** First step of a destructor: stops the host write poll, drops what the model has scheduled for the
+        message thread and stops reporting to the host. Called on the message thread, with the message manager
+        locked, or where there is no message manager at all: a host that releases the component before the
+        edit controller shuts the framework down while the controller still holds the processor, and nothing
+        runs a message loop for it then. */
     void beginTeardown();
 
+    /** The framework is shutting down while this processor lives on (a host released the component before the
+        edit controller): a derived processor stops every Timer of its own here. A timer left running would keep
+        its place in the timer thread that goes now, and the next framework's timer thread would then be
+        indexed with it. Started again afterwards, a timer runs on the next framework's timer thread. Called
+        on the thread that shuts the framework down, once its message thread has stopped, and not after
+        beginTeardown(). */
+    virtual void frameworkShuttingDown() {}
+
 private:
+    /** Calls its function when the framework shuts down (DeletedAtShutdown::deleteAll(), before the message
+        manager and with it the message loop go, once the framework's message thread has stopped), unless its
+        owner deletes it first through dismiss(). The timer thread is deleted there too; which of the two goes
+        first does not matter, since stopping a timer whose thread is gone only marks it stopped. */
+    class FrameworkShutdownWatch;
+    static void dismiss (FrameworkShutdownWatch*&);
+
     const CriticalSection& getHostListenerLock() const noexcept;
 
     /** One dispatcher of host writes for every instance of the process. It sleeps until a host write
@@ -95,7 +112,12 @@ private:
         replaces the writes made before it, handed over or not, and is replaced by those made after it.
         An instance joins on the thread that makes it, which a host is free to choose (under the VST3 wrapper
         it is the host's own thread, without the message manager locked), so joining may meet a poll under way;
-        it leaves on the message thread or with the message manager locked (beginTeardown()). */
+        it leaves as beginTeardown() says.
+
+        The framework may shut down while instances and so the dispatcher live on (under the VST3 wrapper
+        only a component or an editor keeps it running, not an edit controller): the dispatcher then lets go
+        of the message loop and the timer thread that go with it (FrameworkShutdownWatch), and the next
+        instance to join attaches it to the loop that runs then. */
     class HostWritePoller : private Timer
     {
     public:
@@ -106,6 +128,9 @@ private:
         void remove (QkPluginInstance* instance);
 
     private:
+        void attachToTheMessageLoop();
+        void detachFromTheMessageLoop();
+        void frameworkShutDown();
         void timerCallback() override;
         void woken();
         bool dispatchAll();
@@ -113,8 +138,11 @@ private:
         void sleepUnlessWorkIsNoted();
 
         Array<QkPluginInstance*> instances;
+        // Guards the list and whether we are attached.
         CriticalSection lock;
         int wakeDescriptor = -1;
+        bool attached = false;
+        FrameworkShutdownWatch* shutdownWatch = nullptr;
 
         // What the message loop's callback reaches the dispatcher through: the loop may call a copy of the
         // callback that it took before the dispatcher went, so the dispatcher unhooks itself here first.
@@ -132,10 +160,11 @@ private:
     // Set while dispatchHostParameterWrites() runs: the destructor tells it that we are gone.
     bool* deletedDuringDispatch = nullptr;
     Array<QkDawParameter*> hostParameters;
-    // Let go of in beginTeardown(), where the message thread is held: the last instance deletes it there,
-    // unless the dispatcher is dispatching (a host deleting its last instance from a callback), which then
-    // deletes itself as the dispatch ends.
+    // Let go of in beginTeardown(), where the message thread is held or none runs: the last instance deletes
+    // it there, unless the dispatcher is dispatching (a host deleting its last instance from a callback),
+    // which then deletes itself as the dispatch ends.
     std::optional<SharedResourcePointer<HostWritePoller>> hostWritePoller;
+    FrameworkShutdownWatch* shutdownWatch = nullptr;
 
     static constexpr int hostWritePollIntervalMs = 10;
 
