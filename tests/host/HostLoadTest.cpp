@@ -189,8 +189,9 @@ TEST_F (HostedPlugin, AOneChannelLayoutShowsTheMonoNames)
     // As a DAW does: change the layout while inactive, then activate again.
     ASSERT_TRUE (plugin->setBusesLayout (mono));
     plugin->prepareToPlay (48000.0, 512);
+    // The plug-in renames its parameters one after another on its own message thread: the last is waited for.
     EXPECT_TRUE (pumpUntil ([&]
-                            { return param (0)->getName (128) == "ENGAGE"; },
+                            { return param (0)->getName (128) == "ENGAGE" && param (30)->getName (128) == ""; },
                             "the mono parameter names"));
     EXPECT_EQ (param (1)->getName (128), "");
     EXPECT_EQ (param (20)->getName (128), "VALVE ENGAGE");
@@ -204,7 +205,7 @@ TEST_F (HostedPlugin, AOneChannelLayoutShowsTheMonoNames)
     ASSERT_TRUE (plugin->setBusesLayout (stereo));
     plugin->prepareToPlay (48000.0, 512);
     EXPECT_TRUE (pumpUntil ([&]
-                            { return param (0)->getName (128) == "ENGAGE (CH1)"; },
+                            { return param (0)->getName (128) == "ENGAGE (CH1)" && param (30)->getName (128) == "CHANNEL LINKED"; },
                             "the stereo parameter names"));
     EXPECT_EQ (param (30)->getName (128), "CHANNEL LINKED");
     plugin->releaseResources();
