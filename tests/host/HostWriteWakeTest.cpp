@@ -15,6 +15,24 @@ double savedGainCh1 (const qkhost::RawVst3Instance& instance)
     const auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
     return (double) tree.getChild (0).getChildWithProperty ("PARAM_ID", gainCh1)["VALUE"];
 }
+
+/** Writes GAIN (CH1) through the controller once the dispatcher has had time to go back to sleep, and says
+    whether the model took it (in dB) within 20 s, however long that takes. */
+::testing::AssertionResult writeGainAfterAPause (qkhost::RawVst3Instance& instance, Steinberg::Vst::ParamID gainId, double normalised, double real)
+{
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    instance.controller->setParamNormalized (gainId, normalised);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (savedGainCh1 (instance) != real && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+    if (savedGainCh1 (instance) == real)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "the write of " << normalised << " did not reach the model within 20 s";
+}
 } // namespace
 
 // The plug-in's dispatcher of host writes sleeps while none come, and the message loop that the framework's
@@ -32,18 +50,7 @@ TEST (HostWrites, AWriteWakesThePluginsIdleDispatcher)
     ASSERT_EQ (instance.controller->getParameterInfo (gainCh1, gain), Steinberg::kResultOk);
 
     for (const auto [normalised, real] : { std::pair{ 0.75, 4.0 }, { 0.25, -4.0 }, { 1.0, 8.0 }, { 0.5, 0.0 } })
-    {
-        // Lets the dispatcher go to sleep; the write must arrive however long this takes.
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        instance.controller->setParamNormalized (gain.id, normalised);
-
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-        while (savedGainCh1 (instance) != real && juce::Time::getMillisecondCounter() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-
-        ASSERT_EQ (savedGainCh1 (instance), real) << "the write of " << normalised << " did not reach the model within 20 s";
-    }
+        ASSERT_TRUE (writeGainAfterAPause (instance, gain.id, normalised, real));
 }
 
 // The framework inside the bundle lives while a component (or an editor) of it does; an edit controller does
@@ -78,16 +85,7 @@ TEST (HostWrites, AnInstanceMadeWhileAnOlderControllerOutlivedTheFrameworkIsWoke
             if (olderGoesFirst && normalised == 0.75)
                 older.terminateController();
 
-            // Lets the dispatcher go to sleep; the write must arrive however long this takes.
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            newer.controller->setParamNormalized (gain.id, normalised);
-
-            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-            while (savedGainCh1 (newer) != real && juce::Time::getMillisecondCounter() < deadline)
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-
-            ASSERT_EQ (savedGainCh1 (newer), real) << "the write of " << normalised << " did not reach the model within 20 s";
+            ASSERT_TRUE (writeGainAfterAPause (newer, gain.id, normalised, real));
         }
     }
 }

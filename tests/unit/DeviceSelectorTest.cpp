@@ -12,7 +12,30 @@ namespace
 {
 constexpr juce::uint32 bound = 0xFF0092FF, grey = 0xFFB3B6BD;
 
-using DeviceSelectorTest = MenuBarFixture;
+struct DeviceSelectorTest : MenuBarFixture
+{
+    /** Unit 101 bound to the instance, and unit 202 free beside it. */
+    ::testing::AssertionResult bindOneUnitAndAttachAnother()
+    {
+        attachUnit (101);
+
+        if (!waitForFreeUnits (1))
+            return ::testing::AssertionFailure() << "unit 101 never came free";
+
+        processor->timerCallback();
+
+        if (!pumpUntil ([&]
+                        { return isConnected (*processor); }))
+            return ::testing::AssertionFailure() << "unit 101 was never bound";
+
+        attachUnit (202);
+
+        if (!waitForFreeUnits (1))
+            return ::testing::AssertionFailure() << "unit 202 never came free";
+
+        return ::testing::AssertionSuccess();
+    }
+};
 
 /** The selector's entries, in order: custom rows, or null for a separator. */
 std::vector<juce::PopupMenu::CustomComponent*> rowsOf (const juce::PopupMenu& menu)
@@ -104,13 +127,7 @@ TEST_F (DeviceSelectorTest, AStereoInstanceListsEachUnitWithWhatItMayDoAndTheBou
 
 TEST_F (DeviceSelectorTest, ConnectingAnotherUnitRecordsTheChoiceLetsTheBoundOneGoAndClosesTheSelector)
 {
-    attachUnit (101);
-    ASSERT_TRUE (waitForFreeUnits (1));
-    processor->timerCallback();
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return isConnected (*processor); }));
-    attachUnit (202);
-    ASSERT_TRUE (waitForFreeUnits (1));
+    ASSERT_TRUE (bindOneUnitAndAttachAnother());
 
     auto& bar = open();
     bar.openDeviceSelector();
@@ -151,13 +168,7 @@ TEST_F (DeviceSelectorTest, ConnectingAnotherUnitRecordsTheChoiceLetsTheBoundOne
 TEST_F (DeviceSelectorTest, NothingInTheSelectorTakesTheKeyboardFocus)
 {
     // A bound unit (DISCONNECT), a free one (CONNECT) and the bound unit's information (COPY TO CLIPBOARD).
-    attachUnit (101);
-    ASSERT_TRUE (waitForFreeUnits (1));
-    processor->timerCallback();
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return isConnected (*processor); }));
-    attachUnit (202);
-    ASSERT_TRUE (waitForFreeUnits (1));
+    ASSERT_TRUE (bindOneUnitAndAttachAnother());
     set (CONNECTED_DEVICE_INFO, "line 1");
 
     open().openDeviceSelector();
