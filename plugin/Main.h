@@ -73,8 +73,8 @@ public:
         applies it as a preset file and lets the bridge send what changed. */
     PresetLoadResult loadPresetFile (const juce::File& file, bool warnUser = true);
 
-    /** Default values for every control but SNAPSHOT, SELECTED CHANNEL 0 (two-channel instances) and SELECTED PRESET "Default";
-        a bound unit then receives the full state. */
+    /** Default values for every control but SNAPSHOT, SELECTED CHANNEL 0 (two-channel instances) and
+        SELECTED PRESET "Default"; a bound unit then receives the full state. */
     void resetPreset();
 
     /** Asks the bound unit's bridge to send back the settings captured when it was bound. */

@@ -87,14 +87,7 @@ TEST (HostChannelBuffers, MoreBuffersThanTheArrangementHasAreProcessedNotSilence
             input.channelBuffers32 = block.inPointers;
             output.channelBuffers32 = block.outPointers;
 
-            Vst::ProcessData data;
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = numSamples;
-            data.numInputs = data.numOutputs = 1;
-            data.inputs = &input;
-            data.outputs = &output;
-
+            auto data = qkhost::oneBusProcessData (numSamples, input, output);
             ASSERT_EQ (processor.process (data), kResultOk);
 
             for (int ch = 0; ch < channelsPassed; ++ch)

@@ -10,6 +10,34 @@
 
 namespace qkhost
 {
+/** queryInterface of a host-side object that implements one interface besides FUnknown. */
+template <typename Object>
+Steinberg::tresult answerFor (Object* object, const Steinberg::TUID ownId, const Steinberg::TUID interfaceId, void** obj)
+{
+    if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid)
+        || Steinberg::FUnknownPrivate::iidEqual (interfaceId, ownId))
+    {
+        *obj = object;
+        return Steinberg::kResultOk;
+    }
+
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+}
+
+/** A realtime 32-bit process call on one main input and one main output bus. */
+inline Steinberg::Vst::ProcessData oneBusProcessData (int numSamples, Steinberg::Vst::AudioBusBuffers& input, Steinberg::Vst::AudioBusBuffers& output)
+{
+    Steinberg::Vst::ProcessData data;
+    data.processMode = Steinberg::Vst::kRealtime;
+    data.symbolicSampleSize = Steinberg::Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &input;
+    data.outputs = &output;
+    return data;
+}
+
 /** The host's context as a plug-in sees it: a name, and no objects of its own to lend. Lives as long as the
     test that made it. */
 class RawHostContext : public Steinberg::Vst::IHostApplication
@@ -30,15 +58,7 @@ public:
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** obj) override
     {
-        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid)
-            || Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::Vst::IHostApplication::iid))
-        {
-            *obj = this;
-            return Steinberg::kResultOk;
-        }
-
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
+        return answerFor (this, Steinberg::Vst::IHostApplication::iid, interfaceId, obj);
     }
 
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
@@ -57,15 +77,7 @@ public:
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** obj) override
     {
-        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid)
-            || Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::Vst::IComponentHandler::iid))
-        {
-            *obj = this;
-            return Steinberg::kResultOk;
-        }
-
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
+        return answerFor (this, Steinberg::Vst::IComponentHandler::iid, interfaceId, obj);
     }
 
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
@@ -94,7 +106,7 @@ public:
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** obj) override
     {
-        return answer (this, Steinberg::Vst::IParameterChanges::iid, interfaceId, obj);
+        return answerFor (this, Steinberg::Vst::IParameterChanges::iid, interfaceId, obj);
     }
 
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
@@ -126,7 +138,7 @@ private:
 
         Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** obj) override
         {
-            return answer (this, Steinberg::Vst::IParamValueQueue::iid, interfaceId, obj);
+            return answerFor (this, Steinberg::Vst::IParamValueQueue::iid, interfaceId, obj);
         }
 
         Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
@@ -135,20 +147,6 @@ private:
         const Steinberg::Vst::ParamID id;
         const double value;
     };
-
-    template <typename Object>
-    static Steinberg::tresult answer (Object* object, const Steinberg::TUID ownId, const Steinberg::TUID interfaceId, void** obj)
-    {
-        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid)
-            || Steinberg::FUnknownPrivate::iidEqual (interfaceId, ownId))
-        {
-            *obj = object;
-            return Steinberg::kResultOk;
-        }
-
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
 
     std::vector<std::unique_ptr<Queue>> queues;
 };
@@ -342,13 +340,7 @@ struct RawVst3Instance
         input.channelBuffers32 = inPointers;
         output.channelBuffers32 = outPointers;
 
-        Vst::ProcessData data;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = numSamples;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &input;
-        data.outputs = &output;
+        auto data = oneBusProcessData (numSamples, input, output);
         data.inputParameterChanges = changes;
 
         return processor->process (data);

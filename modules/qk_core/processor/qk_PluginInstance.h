@@ -60,8 +60,8 @@ public:
     bool isTearingDown() const noexcept { return tearingDown.load(); }
 
     /** Called on the thread that changed the model (the message thread, which is the host's own while an
-        editor is open): makes one report that reaches the host's edit controller (a value, a gesture, changed parameter
-        information), unless tear-down has begun.
+        editor is open): makes one report that reaches the host's edit controller (a value, a gesture,
+        changed parameter information), unless tear-down has begun.
 
         The host may terminate and release that controller on its own thread at any moment while no editor is
         open, since the message thread is then ours, not the host's. The wrapper detaches the controller from
