@@ -237,18 +237,23 @@ bool ZVEqHidBridgeChannel::writePending (char* frame)
 
 void ZVEqHidBridgeChannel::decode (const char* report, int c)
 {
+    // The controls are checked in every report, changed or not: a reading passed over while a value was in
+    // flight must be seen once that value is confirmed, even when the unit's report stays the same.
     adapters[VALVE_ENGAGE]->checkAndSendHidChanges (HidFrame::readField (report, VALVE_ENGAGE));
 
     for (int id = ENGAGE_CH1; id <= GAIN_CH1; id += 2)
         adapters[id]->checkAndSendHidChanges (HidFrame::readField (report, id + c));
 
-    inLevelLBarrier->setValue ((double) HidFrame::readLevel (report, HidFrame::inLevel[c]));
-    outLevelLBarrier->setValue ((double) HidFrame::readLevel (report, HidFrame::outLevel[c]));
-
     const auto flags = (juce::uint8) report[HidFrame::flags];
     quantizeKnobsAdapter->checkAndSendHidChanges (flags & HidFrame::quantizeKnobsMask);
     selectedChannelAdapter->checkAndSendHidChanges (flags & HidFrame::selectedChannelMask);
 
+    // Levels are published only when the report changed.
+    if (std::memcmp (report, lastFrame.data(), HidFrame::size) == 0)
+        return;
+
+    inLevelLBarrier->setValue ((double) HidFrame::readLevel (report, HidFrame::inLevel[c]));
+    outLevelLBarrier->setValue ((double) HidFrame::readLevel (report, HidFrame::outLevel[c]));
     std::memcpy (lastFrame.data(), report, HidFrame::size);
 }
 
@@ -309,7 +314,7 @@ void ZVEqHidBridgeChannel::handleHeaderReport (int headerState, const char* repo
     {
         if (!firstRunDone.exchange (true))
             selectedChannelAdapter->checkAndSendHidChanges ((juce::uint8) report[HidFrame::flags] & HidFrame::selectedChannelMask);
-        else if (std::memcmp (report, lastFrame.data(), HidFrame::size) != 0)
+        else
             decode (report, c);
 
         const bool answered = replyLength == HidFrame::size;

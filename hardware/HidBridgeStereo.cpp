@@ -149,9 +149,11 @@ void ZVEqHidBridgeStereo::hidDeviceReceiveCallback (char* report, int length, ch
 
 void ZVEqHidBridgeStereo::readHidFrame (const char* frame, int length)
 {
-    if (length < HidFrame::size || std::memcmp (frame, lastFrame.data(), HidFrame::size) == 0)
+    if (length < HidFrame::size)
         return;
 
+    // The controls are checked in every report, changed or not: a reading passed over while a value was in
+    // flight must be seen once that value is confirmed, even when the unit's report stays the same.
     adapters[VALVE_ENGAGE]->checkAndSendHidChanges (HidFrame::readField (frame, VALVE_ENGAGE));
     adapters[CHANNEL_LINKED]->checkAndSendHidChanges (HidFrame::readField (frame, CHANNEL_LINKED));
 
@@ -161,6 +163,10 @@ void ZVEqHidBridgeStereo::readHidFrame (const char* frame, int length)
     const auto flags = (juce::uint8) frame[HidFrame::flags];
     quantizeKnobsAdapter->checkAndSendHidChanges (flags & HidFrame::quantizeKnobsMask);
     selectedChannelAdapter->checkAndSendHidChanges (flags & HidFrame::selectedChannelMask);
+
+    // Levels and the rest are published only when the report changed.
+    if (std::memcmp (frame, lastFrame.data(), HidFrame::size) == 0)
+        return;
 
     inLevelLBarrier->setValue ((double) HidFrame::readLevel (frame, HidFrame::inLevel[0]));
     inLevelRBarrier->setValue ((double) HidFrame::readLevel (frame, HidFrame::inLevel[1]));

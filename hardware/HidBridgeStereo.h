@@ -46,7 +46,8 @@ public:
         next push. The caller then writes pushAllRequested. */
     void beginLoadingPreset();
 
-    /** HID thread: decodes a report into the model (only when it differs from the last one). */
+    /** HID thread: hands every report's controls to their adapters, and publishes the levels of one that differs
+        from the last. */
     void readHidFrame (const char* frame, int length);
 
     /** HID thread: a revert. The captured settings become what the unit holds, whatever was on its way to it,

@@ -75,6 +75,12 @@ void SimulatedHidUnit::updateReport (const std::function<void (uint8*, int)>& ch
     change (report.data(), (int) report.size());
 }
 
+void SimulatedHidUnit::setHand (std::function<void (uint8*, int)> newHand)
+{
+    const ScopedLock sl (lock);
+    hand = std::move (newHand);
+}
+
 std::vector<SimulatedHidUnit::ReceivedReport> SimulatedHidUnit::getReceived() const
 {
     const ScopedLock sl (lock);
@@ -173,6 +179,9 @@ bool SimulatedHidUnit::takeDueReport (int64 now, uint8* destination, int capacit
 
     if (silent)
         return false;
+
+    if (hand)
+        hand (report.data(), (int) report.size());
 
     length = jmin (capacity, sentLength);
     std::memcpy (destination, report.data(), (size_t) jmin (length, (int) report.size()));

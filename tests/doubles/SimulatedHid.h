@@ -42,6 +42,9 @@ public:
     void setReportByte (int offset, uint8 value);
     /** Changes the report image under the unit's lock. */
     void updateReport (const std::function<void (uint8* report, int size)>& change);
+    /** A hand on the unit's controls: changes the report image under the unit's lock right before each report
+        is sent (on the HID thread), so it sees every reply applied before that report. Empty to let go. */
+    void setHand (std::function<void (uint8* report, int size)> hand);
 
     //==============================================================================
     struct ReceivedReport
@@ -80,6 +83,7 @@ private:
     std::vector<uint8> report;
     std::vector<ReceivedReport> received;
     std::vector<ReceivedReport> delayedReplies;
+    std::function<void (uint8*, int)> hand;
     HidBackend::ReportSizes sizes;
     HidBackend::OpenResult openResult = HidBackend::OpenResult::opened;
     int sentLength = 64;

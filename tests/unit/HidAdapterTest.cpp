@@ -103,6 +103,86 @@ TEST_F (AdapterFixture, EchoConfirmsAMissingEchoResendsAndAHeldValueConfirmsWith
     model.removeParamListener (adapter.get(), GAIN_CH1);
 }
 
+// The last change wins, by the order in which the two sides made them.
+TEST_F (AdapterFixture, AReadingTheModelWasChangedPastIsDroppedAndOneMadeLaterWins)
+{
+    auto adapter = makeAdapter (LO_BOOST_CH1);
+    std::array<char, HidFrame::size> frame{};
+
+    // The unit's reading arrives, then the window sets the knob before the reading reaches the model: the
+    // window's value stays and goes to the unit.
+    adapter->checkAndSendHidChanges (12);
+    model.setParamValue (nullptr, LO_BOOST_CH1, 8.5f);
+    EXPECT_TRUE (deliverPostedMessages());
+    EXPECT_FLOAT_EQ (model.getParamValue (LO_BOOST_CH1), 8.5f);
+    ASSERT_TRUE (adapter->shouldUpdate (frame.data()));
+    EXPECT_EQ ((juce::uint8) frame[0x0c], 85);
+    adapter->checkAndSendHidChanges (85);
+    EXPECT_EQ (adapter->inFlightValue.load(), -1);
+
+    // The window sets the knob, then a reading arrives before that value went out: the reading is the later
+    // change, and nothing is sent over it.
+    model.setParamValue (nullptr, LO_BOOST_CH1, 2.0f);
+    adapter->checkAndSendHidChanges (30);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return model.getParamValue (LO_BOOST_CH1) == 3.0f; }));
+    EXPECT_FALSE (adapter->shouldUpdate (frame.data()));
+
+    model.removeParamListener (adapter.get(), LO_BOOST_CH1);
+}
+
+// A value the unit shows already is confirmed by the first report that shows it; a reading passed over while
+// a value was in flight is taken when the same report comes again after the confirmation.
+TEST_F (AdapterFixture, AReportShowingTheSentValueConfirmsItAndAPassedOverReadingIsTakenAfter)
+{
+    auto adapter = makeAdapter (GAIN_CH2);
+    std::array<char, HidFrame::size> frame{};
+    adapter->checkAndSendHidChanges (80);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return model.getParamValue (GAIN_CH2) == 0.0f && !adapter->isUpdatePending(); }));
+
+    model.setParamValue (nullptr, GAIN_CH2, 0.01f); // the same field value, 80
+    ASSERT_TRUE (adapter->shouldUpdate (frame.data()));
+    adapter->checkAndSendHidChanges (80);
+    EXPECT_EQ (adapter->inFlightValue.load(), -1);
+    EXPECT_FALSE (adapter->isTimerRunning (juce::HidAutomatableParameter::echoTimer));
+
+    model.setParamValue (nullptr, GAIN_CH2, 4.0f);
+    ASSERT_TRUE (adapter->shouldUpdate (frame.data()));
+    adapter->checkAndSendHidChanges (70); // the unit's own reading, passed over
+    EXPECT_TRUE (deliverPostedMessages());
+    EXPECT_FLOAT_EQ (model.getParamValue (GAIN_CH2), 4.0f);
+
+    adapter->checkAndSendHidChanges (40); // the echo
+    adapter->checkAndSendHidChanges (70); // the same reading again
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return model.getParamValue (GAIN_CH2) == 1.0f; }));
+
+    model.removeParamListener (adapter.get(), GAIN_CH2);
+}
+
+TEST_F (AdapterFixture, AFlagHeldAsAnotherTypeOfTheSameNumberIsNoChange)
+{
+    juce::HidNonAutomatableParameter selected (model, SELECTED_CHANNEL, HidBridgeShared::getNonAutomatableLambdaHidIntToVar (SELECTED_CHANNEL), HidBridgeShared::getNonAutomatableLambdaHidVarToInt (SELECTED_CHANNEL), HidBridgeShared::getNonAutomatableLambdaUpdateFrame (SELECTED_CHANNEL));
+    model.addNonAutomatableParamListener (&selected, SELECTED_CHANNEL, juce::QkParamsManager::noInitialValue);
+
+    // The unit selects channel 2: the model holds it as the double 1.0.
+    selected.checkAndSendHidChanges (1);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return model.getNonAutomatableParamValue (SELECTED_CHANNEL).isDouble(); }));
+
+    for (const auto& same : { juce::var (1), juce::var ((juce::int64) 1), juce::var (true), juce::var (1.0) })
+    {
+        model.setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, same);
+        EXPECT_FALSE (selected.pendingFlag.load()) << juce::JSON::toString (same);
+    }
+
+    model.setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, 0);
+    EXPECT_TRUE (selected.pendingFlag.load());
+
+    model.removeNonAutomatableParamListener (&selected, SELECTED_CHANNEL);
+}
+
 namespace
 {
 /** The adapter's pace clock in the next test: it moves only when the test moves it. */

@@ -97,9 +97,7 @@ struct OneChannelPair : HidRegistryFixture,
     }
 
     /** Runs the message loop until the condition holds while the unit's input meter moves, as a running
-        unit's meters do: every report then differs from the last one. Without that a simulated unit's
-        reports stop changing, and a bridge that had its own value of a field still unconfirmed when the
-        unit changed that field (in the second after binding) would not look at the field again. */
+        unit's meters do: every report then differs from the last one. */
     bool pumpWithMovingMeter (const std::function<bool()>& condition)
     {
         return pumpUntil ([&]
@@ -428,7 +426,9 @@ TEST_P (OneChannelPair, BindingSendsNoSelectionAndOnlyTheBoundChannelReachesTheU
     letTheUnitReport();
     EXPECT_EQ (unitSelectedChannel(), bound);
 
+    // The model holds the other channel already: the unit's press has been taken in once it has reported.
     unit->setFlagBits (HidFrame::selectedChannelMask, other == 1);
+    letTheUnitReport();
     ASSERT_TRUE (pumpWithMovingMeter ([&]
                                       { return selectedChannel (instance()) == other; }));
     model().setNonAutomatableParamValue (nullptr, SELECTED_CHANNEL, bound);

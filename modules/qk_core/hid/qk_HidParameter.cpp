@@ -1,76 +1,147 @@
 namespace juce
 {
 
-bool HidAutomatableParameter::Exchange::send (std::atomic<bool>& flag, std::atomic<int>& pending, std::atomic<int>& inFlight, const UpdateFrame& write, char* frame)
+namespace
 {
-    if (!flag.exchange (false))
+    /** The unit's reading that waits to be set in the model, in one word so that both threads always see a
+        value with its own stamp: bit 63 set while it waits, a serial number of the reading in bits 48-62
+        (two readings of the same value and stamp stay apart), the field value in bits 32-47 and the count
+        of model changes when it arrived in bits 0-31. */
+    namespace WaitingReading
+    {
+        constexpr uint64 waitingBit = (uint64) 1 << 63;
+
+        uint64 make (int fieldValue, uint32 changesSeen, uint64 previous) noexcept
+        {
+            const auto serial = ((previous >> 48) + 1) & 0x7fff;
+            return waitingBit | (serial << 48) | ((uint64) (uint16) fieldValue << 32) | changesSeen;
+        }
+
+        bool isWaiting (uint64 r) noexcept { return (r & waitingBit) != 0; }
+        int valueOf (uint64 r) noexcept { return (int) (uint16) (r >> 32); }
+        uint32 changesOf (uint64 r) noexcept { return (uint32) r; }
+    } // namespace WaitingReading
+} // namespace
+
+void HidAutomatableParameter::Exchange::markModelChange (int value, std::atomic<int>& pending, std::atomic<uint32>& changes, std::atomic<bool>& flag)
+{
+    // The count before the flag: whoever takes the flag also sees this change counted.
+    pending.store (value);
+    changes.fetch_add (1);
+    flag.store (true);
+}
+
+bool HidAutomatableParameter::Exchange::isOlderThanWaitingReading (Link link) noexcept
+{
+    const auto r = link.reading.load();
+    return WaitingReading::isWaiting (r) && WaitingReading::changesOf (r) == link.changes.load();
+}
+
+bool HidAutomatableParameter::Exchange::send (Link link, const UpdateFrame& write, char* frame)
+{
+    if (!link.flag.exchange (false))
         return false;
 
-    const auto value = pending.load();
+    // A value the model took before the unit's waiting reading arrived is older than that reading, which the
+    // model is about to take: it is not sent over what the unit shows.
+    if (isOlderThanWaitingReading (link))
+        return false;
+
+    const auto value = link.pending.load();
     write (frame, value);
-    inFlight.store (value);
+    link.inFlight.store (value);
     return true;
 }
 
-HidAutomatableParameter::Exchange::Outcome HidAutomatableParameter::Exchange::check (int fieldValue, std::atomic<int>& device, std::atomic<int>& received, std::atomic<int>& inFlight)
+HidAutomatableParameter::Exchange::Outcome HidAutomatableParameter::Exchange::check (int fieldValue, Link link)
 {
-    if (fieldValue == device.load())
+    auto sent = link.inFlight.load();
+
+    if (sent != -1)
+    {
+        // The echo, or a report showing a value the unit held already when it was sent: either way the unit
+        // has it, so it is confirmed now rather than by the timeout.
+        if (sent == fieldValue)
+        {
+            link.device.store (fieldValue);
+            link.inFlight.compare_exchange_strong (sent, -1);
+            return Outcome::echo;
+        }
+
+        // The unit has not taken the sent value yet: its own reading is not news. Every report is checked
+        // while a value is in flight, so a reading passed over here is looked at again once the value is
+        // confirmed or dropped, whether or not the report changes again.
+        return Outcome::nothing;
+    }
+
+    if (fieldValue == link.device.load())
         return Outcome::nothing;
 
-    auto sent = inFlight.load();
-
-    if (sent == -1)
-    {
-        device.store (fieldValue);
-        received.store (fieldValue);
-        return Outcome::changedOnUnit;
-    }
-
-    if (sent == fieldValue)
-    {
-        device.store (fieldValue);
-        inFlight.compare_exchange_strong (sent, -1);
-        return Outcome::echo;
-    }
-
-    // The unit has not taken the sent value yet: its own reading is not news.
-    return Outcome::nothing;
+    link.device.store (fieldValue);
+    link.received.store (fieldValue);
+    link.reading.store (WaitingReading::make (fieldValue, link.changes.load(), link.reading.load()));
+    return Outcome::changedOnUnit;
 }
 
-bool HidAutomatableParameter::Exchange::echoTimeout (std::atomic<bool>& flag, std::atomic<int>& pending, std::atomic<int>& inFlight, std::atomic<int>& device)
+int HidAutomatableParameter::Exchange::takeReading (Link link)
 {
-    auto sent = inFlight.load();
+    const auto r = link.reading.load();
+
+    if (!WaitingReading::isWaiting (r))
+        return -1;
+
+    auto taken = r;
+    const auto mine = WaitingReading::changesOf (r) == link.changes.load();
+
+    if (mine)
+    {
+        // Nothing of the model's is newer than the reading: a value that went out (or was drained by a
+        // preset load) before it arrived must not be sent again over what the unit shows. The reading stays
+        // marked waiting until this is done, so the HID thread sends none of it meanwhile.
+        link.flag.store (false);
+        link.inFlight.store (-1);
+    }
+
+    // A newer reading that came meanwhile keeps waiting: its own update follows.
+    link.reading.compare_exchange_strong (taken, r & ~WaitingReading::waitingBit);
+    return mine ? WaitingReading::valueOf (r) : -1;
+}
+
+bool HidAutomatableParameter::Exchange::echoTimeout (Link link)
+{
+    auto sent = link.inFlight.load();
 
     if (sent == -1)
         return true;
 
-    if (sent == device.load())
+    if (sent == link.device.load())
     {
         // The unit already showed the value before it was sent, so no echo can come. A resend queued for this
         // same value is dropped; a newer model value that waits is kept.
-        inFlight.compare_exchange_strong (sent, -1);
+        link.inFlight.compare_exchange_strong (sent, -1);
 
-        if (pending.load() == sent)
-            flag.store (false);
+        if (link.pending.load() == sent)
+            link.flag.store (false);
 
         return true;
     }
 
-    if (!flag.load())
+    if (!link.flag.load())
     {
-        pending.store (sent);
-        flag.store (true);
+        link.pending.store (sent);
+        link.flag.store (true);
     }
 
     return false;
 }
 
-void HidAutomatableParameter::Exchange::takeReverted (int fieldValue, std::atomic<bool>& flag, std::atomic<int>& inFlight, std::atomic<int>& device, std::atomic<int>& received)
+void HidAutomatableParameter::Exchange::takeReverted (int fieldValue, Link link)
 {
-    flag.store (false);
-    inFlight.store (-1);
-    device.store (fieldValue);
-    received.store (fieldValue);
+    link.flag.store (false);
+    link.inFlight.store (-1);
+    link.device.store (fieldValue);
+    link.received.store (fieldValue);
+    link.reading.store (WaitingReading::make (fieldValue, link.changes.load(), link.reading.load()));
 }
 
 //==============================================================================
@@ -107,8 +178,7 @@ void HidAutomatableParameter::paramValueChanged (int, float value)
         return;
 
     lastModelValue = value;
-    pendingValue.store (floatToInt (value));
-    pendingFlag.store (true);
+    Exchange::markModelChange (floatToInt (value), pendingValue, modelChanges, pendingFlag);
 }
 
 void HidAutomatableParameter::paramInit (float value)
@@ -124,7 +194,7 @@ float HidAutomatableParameter::getValue()
 
 bool HidAutomatableParameter::shouldUpdate (char* frame)
 {
-    if (!Exchange::send (pendingFlag, pendingValue, inFlightValue, updateFrame, frame))
+    if (!Exchange::send (link(), updateFrame, frame))
         return false;
 
     startTimer (echoTimer, echoTimeoutMs);
@@ -139,7 +209,7 @@ void HidAutomatableParameter::forcedUpdate (char* frame)
 
 void HidAutomatableParameter::checkAndSendHidChanges (int fieldValue)
 {
-    const auto outcome = Exchange::check (fieldValue, deviceValue, receivedValue, inFlightValue);
+    const auto outcome = Exchange::check (fieldValue, link());
 
     if (outcome == Exchange::Outcome::changedOnUnit)
         triggerAsyncUpdate();
@@ -149,13 +219,20 @@ void HidAutomatableParameter::checkAndSendHidChanges (int fieldValue)
 
 void HidAutomatableParameter::takeRevertedValue (int fieldValue)
 {
-    Exchange::takeReverted (fieldValue, pendingFlag, inFlightValue, deviceValue, receivedValue);
+    Exchange::takeReverted (fieldValue, link());
     stopEchoTimer();
 }
 
 void HidAutomatableParameter::applyRevertedValue()
 {
-    lastModelValue = intToFloat (receivedValue.load());
+    // A model change made since the revert went out is newer, and is on its way to the unit.
+    const auto fieldValue = Exchange::takeReading (link());
+
+    if (fieldValue < 0)
+        return;
+
+    stopEchoTimer();
+    lastModelValue = intToFloat (fieldValue);
     paramsManager.beginParamGesture (this, paramId);
     paramsManager.setParamValue (this, paramId, lastModelValue);
     paramsManager.endParamGesture (this, paramId);
@@ -163,6 +240,14 @@ void HidAutomatableParameter::applyRevertedValue()
 
 void HidAutomatableParameter::handleAsyncUpdate()
 {
+    // The model was changed after the reading arrived: that change is the newer one, and it goes to the
+    // unit, so the reading is dropped.
+    const auto fieldValue = Exchange::takeReading (link());
+
+    if (fieldValue < 0)
+        return;
+
+    stopEchoTimer();
     stopTimer (gestureTimer);
     const auto now = clock();
     int delay = firstGestureEndMs;
@@ -180,7 +265,7 @@ void HidAutomatableParameter::handleAsyncUpdate()
     lastChangeTime = now;
     startTimer (gestureTimer, delay);
 
-    lastModelValue = intToFloat (receivedValue.load());
+    lastModelValue = intToFloat (fieldValue);
     paramsManager.setParamValue (this, paramId, lastModelValue);
 }
 
@@ -197,7 +282,7 @@ void HidAutomatableParameter::timerCallback (int timerId)
     }
     else if (timerId == echoTimer)
     {
-        if (Exchange::echoTimeout (pendingFlag, pendingValue, inFlightValue, deviceValue))
+        if (Exchange::echoTimeout (link()))
             stopEchoTimer();
     }
 }
@@ -228,14 +313,31 @@ HidNonAutomatableParameter::~HidNonAutomatableParameter()
     stopTimer();
 }
 
+namespace
+{
+    bool isNumber (const var& v) noexcept
+    {
+        return v.isInt() || v.isInt64() || v.isDouble() || v.isBool();
+    }
+
+    /** The model holds these flags as whatever type its writer stored (a click stores an int, the unit a
+        double): the same number is the same value. */
+    bool isSameValue (const var& a, const var& b)
+    {
+        if (isNumber (a) && isNumber (b))
+            return (double) a == (double) b;
+
+        return a.equalsWithSameType (b);
+    }
+} // namespace
+
 void HidNonAutomatableParameter::nonAutomatableParamValueChanged (int, var value)
 {
-    if (value.equalsWithSameType (lastValue))
+    if (isSameValue (value, lastValue))
         return;
 
     lastValue = value;
-    pendingValue.store (floatToInt ((float) (double) value));
-    pendingFlag.store (true);
+    HidAutomatableParameter::Exchange::markModelChange (floatToInt ((float) (double) value), pendingValue, modelChanges, pendingFlag);
 }
 
 void HidNonAutomatableParameter::paramInit (const var& value)
@@ -246,7 +348,7 @@ void HidNonAutomatableParameter::paramInit (const var& value)
 
 bool HidNonAutomatableParameter::shouldUpdate (char* frame)
 {
-    if (!HidAutomatableParameter::Exchange::send (pendingFlag, pendingValue, inFlightValue, updateFrame, frame))
+    if (!HidAutomatableParameter::Exchange::send (link(), updateFrame, frame))
         return false;
 
     startTimer (HidAutomatableParameter::echoTimeoutMs);
@@ -256,7 +358,7 @@ bool HidNonAutomatableParameter::shouldUpdate (char* frame)
 void HidNonAutomatableParameter::checkAndSendHidChanges (int fieldValue)
 {
     using Exchange = HidAutomatableParameter::Exchange;
-    const auto outcome = Exchange::check (fieldValue, deviceValue, receivedValue, inFlightValue);
+    const auto outcome = Exchange::check (fieldValue, link());
 
     if (outcome == Exchange::Outcome::changedOnUnit)
         triggerAsyncUpdate();
@@ -266,7 +368,7 @@ void HidNonAutomatableParameter::checkAndSendHidChanges (int fieldValue)
 
 void HidNonAutomatableParameter::takeRevertedValue (int fieldValue)
 {
-    HidAutomatableParameter::Exchange::takeReverted (fieldValue, pendingFlag, inFlightValue, deviceValue, receivedValue);
+    HidAutomatableParameter::Exchange::takeReverted (fieldValue, link());
     stopEchoTimer();
 }
 
@@ -277,14 +379,20 @@ void HidNonAutomatableParameter::applyRevertedValue()
 
 void HidNonAutomatableParameter::handleAsyncUpdate()
 {
-    const auto f = intToFloat (receivedValue.load());
+    const auto fieldValue = HidAutomatableParameter::Exchange::takeReading (link());
+
+    if (fieldValue < 0)
+        return;
+
+    stopEchoTimer();
+    const auto f = intToFloat (fieldValue);
     lastValue = var ((double) f);
     paramsManager.setNonAutomatableParamValue (this, paramId, lastValue);
 }
 
 void HidNonAutomatableParameter::timerCallback()
 {
-    if (HidAutomatableParameter::Exchange::echoTimeout (pendingFlag, pendingValue, inFlightValue, deviceValue))
+    if (HidAutomatableParameter::Exchange::echoTimeout (link()))
         stopEchoTimer();
 }
 

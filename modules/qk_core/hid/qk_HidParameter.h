@@ -7,10 +7,15 @@ namespace juce
     message thread and the HID thread.
 
     Model side (message thread): a change marks the converted field value pending. HID side: the bridge asks
-    the adapter to write a pending value into its reply (it is then in flight until the unit echoes it) and
-    hands it the field value of every changed report. A value the unit changed by itself reaches the model on
-    the message thread inside one begin/end gesture that ends at the pace of the hardware knob. A value sent
-    and not echoed within a second is sent again. */
+    the adapter to write a pending value into its reply (it is then in flight until a report shows it) and
+    hands it the field value of every report. A value the unit changed by itself reaches the model on the
+    message thread inside one begin/end gesture that ends at the pace of the hardware knob. A value sent and
+    not shown within a second is sent again.
+
+    When both sides change the control at nearly the same moment, the later change wins, by when the unit's
+    reading arrived and when the model was changed: a reading the model has been changed past since it
+    arrived is dropped (the model's value goes to the unit), and a reading that arrived after a model value
+    that was still waiting to be sent drops that value (the unit keeps what it shows). */
 class HidAutomatableParameter : public QkParamsManager::AutomatableParamListener,
                                 public AsyncUpdater,
                                 public MultiTimer
@@ -30,7 +35,7 @@ public:
     /** Message thread: the model changed. */
     void paramValueChanged (int id, float value) override;
 
-    /** HID thread: the field value of a changed report. */
+    /** HID thread: the field value of a report, changed or not. */
     virtual void checkAndSendHidChanges (int fieldValue);
 
     /** HID thread (or message thread while a preset loads): writes a pending value into the frame. Returns
@@ -76,6 +81,11 @@ public:
     std::atomic<int> receivedValue{ -1 };
     std::atomic<int> pendingValue{ -1 };
     std::atomic<int> inFlightValue{ -1 };
+    /** How many model changes have been marked for the unit, and the unit's reading that waits for the
+        message thread, stamped with that count when it arrived: a reading the model has been changed past
+        since is older than that change. */
+    std::atomic<uint32> modelChanges{ 0 };
+    std::atomic<uint64> waitingReading{ 0 };
     float lastModelValue = -1.0f;
     std::atomic<bool> pendingFlag{ false };
     bool gestureOpen = false;
@@ -92,7 +102,24 @@ protected:
     /** Shared with the non-automatable adapter: the send step and the device-side check. */
     struct Exchange
     {
-        static bool send (std::atomic<bool>& flag, std::atomic<int>& pending, std::atomic<int>& inFlight, const UpdateFrame& write, char* frame);
+        /** The adapter's shared state, as both threads see it. */
+        struct Link
+        {
+            std::atomic<int>& device;
+            std::atomic<int>& received;
+            std::atomic<int>& pending;
+            std::atomic<int>& inFlight;
+            std::atomic<bool>& flag;
+            std::atomic<uint32>& changes;
+            std::atomic<uint64>& reading;
+        };
+
+        /** Message thread: a model change to send. */
+        static void markModelChange (int value, std::atomic<int>& pending, std::atomic<uint32>& changes, std::atomic<bool>& flag);
+
+        /** The send step; returns whether it wrote. */
+        static bool send (Link link, const UpdateFrame& write, char* frame);
+
         enum class Outcome
         {
             nothing,
@@ -100,13 +127,26 @@ protected:
             echo
         };
 
-        static Outcome check (int fieldValue, std::atomic<int>& device, std::atomic<int>& received, std::atomic<int>& inFlight);
-        /** The echo timeout; returns true when the value is confirmed and the timer should stop. */
-        static bool echoTimeout (std::atomic<bool>& flag, std::atomic<int>& pending, std::atomic<int>& inFlight, std::atomic<int>& device);
+        /** HID thread: the device-side check of one report's field. */
+        static Outcome check (int fieldValue, Link link);
 
-        /** A revert: the captured value is the unit's, nothing is pending or in flight any more. */
-        static void takeReverted (int fieldValue, std::atomic<bool>& flag, std::atomic<int>& inFlight, std::atomic<int>& device, std::atomic<int>& received);
+        /** Message thread: the waiting reading to set in the model, or -1 when there is none or the model has
+            been changed past it since it arrived (that change is newer, and goes to the unit). A reading
+            taken is the last change: a value still on its way to the unit from before it is dropped. */
+        static int takeReading (Link link);
+
+        /** The echo timeout; returns true when the value is confirmed and the timer should stop. */
+        static bool echoTimeout (Link link);
+
+        /** A revert: the captured value is the unit's, nothing is pending or in flight any more, and the model
+            takes it as a reading. */
+        static void takeReverted (int fieldValue, Link link);
+
+    private:
+        static bool isOlderThanWaitingReading (Link link) noexcept;
     };
+
+    Exchange::Link link() noexcept { return { deviceValue, receivedValue, pendingValue, inFlightValue, pendingFlag, modelChanges, waitingReading }; }
 
     friend class HidNonAutomatableParameter;
 
@@ -167,12 +207,17 @@ public:
     std::atomic<int> receivedValue{ -1 };
     std::atomic<int> pendingValue{ -1 };
     std::atomic<int> inFlightValue{ -1 };
+    std::atomic<uint32> modelChanges{ 0 };
+    std::atomic<uint64> waitingReading{ 0 };
     var lastValue{ -1.0 };
     std::atomic<bool> pendingFlag{ false };
 
     const std::function<float (int)> intToFloat;
     const std::function<int (float)> floatToInt;
     const HidAutomatableParameter::UpdateFrame updateFrame;
+
+private:
+    HidAutomatableParameter::Exchange::Link link() noexcept { return { deviceValue, receivedValue, pendingValue, inFlightValue, pendingFlag, modelChanges, waitingReading }; }
 
     JUCE_DECLARE_NON_COPYABLE (HidNonAutomatableParameter)
 };
