@@ -9,6 +9,7 @@
 #include <complex>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -611,7 +612,7 @@ TEST_P (DigitalFilterIdentity, StaysBitIdenticalThroughGlidesRepreparationsAndSh
 
 INSTANTIATE_TEST_SUITE_P (RatesAndKernels, DigitalFilterIdentity, ::testing::Values (IdentityCase{ 44100.0, 8 }, IdentityCase{ 48000.0, 8 }, IdentityCase{ 96000.0, 8 }, IdentityCase{ 44100.0, 4 }, IdentityCase{ 96000.0, 4 }, IdentityCase{ 48000.0, 2 }));
 
-// Every wavefront width this build carries, against the stages run one after another. The engine only uses
+// Every wavefront build this binary carries, against the stages run one after another. The engine only uses
 // the widest one the processor has; the others run on other machines.
 TEST (DigitalFilterWavefront, EveryWidthMatchesTheStagesOneAfterAnother)
 {
@@ -620,9 +621,11 @@ TEST (DigitalFilterWavefront, EveryWidthMatchesTheStagesOneAfterAnother)
     juce::Random random (17);
     int widthsRun = 0;
 
-    for (int width : { 4, 8 })
+    for (int index = 0; index < qk::dspeq::numWavefrontVariants; ++index)
     {
-        auto kernel = qk::dspeq::wavefrontKernelOfWidth (width);
+        const auto variant = qk::dspeq::wavefrontVariant (index);
+        const auto kernel = variant.kernel;
+        const auto width = std::to_string (variant.doublesPerVector * 64) + "-bit " + variant.instructionSet;
 
         if (kernel == nullptr)
             continue;
