@@ -11,9 +11,10 @@
 
     The arithmetic of every stage and sample is that of XZVE_DspEq::Stage::process, in the same order, and
     every stage's output is rounded to float before the next stage reads it, so the results are the same
-    bits as running the stages one after another. The vector width is chosen at run time from what the
-    processor offers; with 128-bit vectors only, the lockstep costs more than it gains, and the engine keeps
-    its stage pairs instead. */
+    bits as running the stages one after another. Which build runs is decided at run time by timing them
+    (XZVE_DspEq.h, measuredKernelChoice): the widest is not always the fastest, because on some processors
+    a dependent 512-bit add takes longer than a 256-bit one. With 128-bit vectors only, the lockstep costs
+    more than it gains, and the engine keeps its stage pairs instead. */
 namespace qk::dspeq
 {
 /** The lanes of one block: lane 2 * slot + channel. A channel with fewer stages than the other leaves its
