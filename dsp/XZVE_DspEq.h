@@ -19,8 +19,8 @@ struct KernelChoice
     int minimumBlock[2]{ 1, 1 };
     WavefrontKernel gliding = nullptr;
 
-    /** One kernel (nullptr: the stage pairs) for every steady block, whatever its length, and for every
-        gliding one. */
+    /** One kernel for every steady block, whatever its length, and for every gliding one; nullptr: the
+        stage pairs, and glides one sample at a time. */
     static KernelChoice everywhere (WavefrontKernel kernel) noexcept { return { { kernel, kernel }, { 1, 1 }, kernel }; }
 };
 
@@ -166,8 +166,8 @@ public:
     bool lpfRamping[numChannels]{};
 
     /** Forces one steady-state path for every case, by its vector width in doubles: 8 or 4 for the
-        wavefront kernels (of the two 256-bit builds, the one useKernels would find), 2 for the stage
-        pairs. Returns false and changes nothing when the processor lacks that width. Construction takes
+        wavefront kernels (of the two 256-bit builds, the AVX-512VL one where the processor has it), 2 for
+        the stage pairs. Returns false and changes nothing when the processor lacks that width. Construction takes
         the measured choice; tests and benchmarks use this to reach the others. Never while processing. */
     bool useVectorWidth (int doublesPerVector) noexcept;
 
