@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -44,6 +45,21 @@ struct Rig
     Rig (juce::AudioProcessor& processor, int blockSize, int slope, bool glide)
         : eq (processor), buffer (2, blockSize), gliding (glide)
     {
+        prepare (blockSize, slope);
+    }
+
+    /** The engine before this build's takes the path it takes; this build's takes `width` when it is not 0. */
+    Rig (juce::AudioProcessor& processor, int blockSize, int slope, bool glide, int width)
+        : eq (processor), buffer (2, blockSize), gliding (glide)
+    {
+        if (width != 0)
+            usable = eq.useVectorWidth (width);
+
+        prepare (blockSize, slope);
+    }
+
+    void prepare (int blockSize, int slope)
+    {
         eq.prepareToPlay (sampleRate, blockSize);
         setFilters (eq, 80.0, slope, 12000.0, slope);
         buffer.clear();
@@ -75,16 +91,37 @@ struct Rig
     juce::AudioBuffer<float> buffer;
     bool gliding;
     bool up = false;
+    bool usable = true;
 };
+
+/** The path the engine takes for a block of both channels with `stages` stages each. */
+std::string pathName (const qk::dspeq::KernelChoice& kernels, int stages, int blockSize, bool gliding)
+{
+    const int steadyCase = stages > 2 ? 1 : 0;
+    const auto kernel = gliding ? kernels.gliding : (blockSize >= kernels.minimumBlock[steadyCase] ? kernels.steady[steadyCase] : nullptr);
+
+    for (int index = 0; index < qk::dspeq::numWavefrontVariants; ++index)
+        if (const auto variant = qk::dspeq::wavefrontVariant (index); kernel != nullptr && variant.kernel == kernel)
+            return std::to_string (variant.doublesPerVector * 64) + "-bit " + variant.instructionSet;
+
+    return gliding ? "one sample at a time" : "stage pairs";
+}
 
 /** Times this build's engine and the engine it replaced in turns, in the same process and under the same
     load, and reports the fastest chunk of each in ns per stereo frame and their ratio. The iteration
     time Google Benchmark shows covers both engines; the counters are the figures. */
-void runCase (benchmark::State& state, int blockSize, int slope, bool gliding)
+void runCase (benchmark::State& state, int blockSize, int slope, bool gliding, int width)
 {
     ZVEqPluginInstance processor;
-    Rig<XZVE_DspEq<float>> current (processor, blockSize, slope, gliding);
+    Rig<XZVE_DspEq<float>> current (processor, blockSize, slope, gliding, width);
     Rig<DspEqBaseline<float>> before (processor, blockSize, slope, gliding);
+
+    if (!current.usable)
+    {
+        state.SkipWithError ("this processor lacks that vector width");
+        return;
+    }
+
     juce::ScopedNoDenormals noDenormals;
 
     const int blocksPerChunk = juce::jmax (1, 32768 / blockSize);
@@ -108,25 +145,28 @@ void runCase (benchmark::State& state, int blockSize, int slope, bool gliding)
     state.counters["ns_per_stereo_frame"] = best[0];
     state.counters["before_ns_per_stereo_frame"] = best[1];
     state.counters["ratio_to_before"] = best[0] / best[1];
+
+    if (slope > 0)
+        state.SetLabel (pathName (current.eq.getKernels(), 2 * slope, blockSize, gliding));
 }
 
-/** Steady filters: both filters of both channels at the slope index, 80 Hz and 12 kHz. */
+/** Steady filters: both filters of both channels at the slope index (1: 12 dB/oct, 2: 24 dB/oct), 80 Hz and
+    12 kHz. `width` forces the path for every block length: 2 the stage pairs, 4 the 256-bit kernel, 8 the
+    512-bit one; 0 leaves the engine its measured choice. */
 void BM_DigitalFiltersSteady (benchmark::State& state)
 {
-    runCase (state, (int) state.range (0), (int) state.range (1), false);
+    runCase (state, (int) state.range (0), (int) state.range (1), false, (int) state.range (2));
 }
 BENCHMARK (BM_DigitalFiltersSteady)
-    ->ArgNames ({ "block", "slope" })
-    ->Args ({ 512, 0 })
-    ->Args ({ 512, 1 })
-    ->Args ({ 512, 2 })
-    ->Args ({ 64, 2 })
-    ->Args ({ 2048, 2 });
+    ->ArgNames ({ "block", "slope", "width" })
+    ->ArgsProduct ({ { 64, 512, 2048 }, { 1, 2 }, { 0, 2, 4, 8 } })
+    ->Args ({ 512, 0, 0 });
 
-/** Both filters at 24 dB/oct with cut-offs that never stop gliding: a new target every block. */
+/** Both filters at 24 dB/oct with cut-offs that never stop gliding: a new target every block. `width` as
+    for the steady filters; with 2, a glide runs one sample at a time. */
 void BM_DigitalFiltersGliding (benchmark::State& state)
 {
-    runCase (state, (int) state.range (0), 2, true);
+    runCase (state, (int) state.range (0), 2, true, (int) state.range (1));
 }
-BENCHMARK (BM_DigitalFiltersGliding)->ArgName ("block")->Arg (512);
+BENCHMARK (BM_DigitalFiltersGliding)->ArgNames ({ "block", "width" })->ArgsProduct ({ { 64, 512, 2048 }, { 0, 2, 4, 8 } });
 } // namespace

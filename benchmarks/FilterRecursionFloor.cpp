@@ -2,7 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -34,10 +37,12 @@ namespace
 }
 
 /** The chain's cost per sample on this machine, in the units of the filter benchmark: compare it with
-    BM_DigitalFiltersSteady's ns_per_stereo_frame, where all eight stages of both channels advance at once. */
+    BM_DigitalFiltersSteady's ns_per_stereo_frame, where all eight stages of both channels advance at once.
+    Like that figure, it is the fastest of the chunks timed, so that a busy machine slows neither alone. */
 void BM_FilterStageRecursionFloor (benchmark::State& state)
 {
     constexpr int blockSize = 512;
+    constexpr int blocksPerChunk = 64;
     std::vector<float> in (blockSize), out (blockSize);
     juce::Random random (7);
 
@@ -48,15 +53,24 @@ void BM_FilterStageRecursionFloor (benchmark::State& state)
     const auto r2 = std::sqrt (2.0);
     const auto h = 1.0 / (1.0 + r2 * g + g * g);
     double s1 = 0.0, s2 = 0.0;
+    double fastest = std::numeric_limits<double>::max();
 
     for (auto _ : state)
     {
-        runOneStage (in.data(), out.data(), blockSize, g, h, g + r2, s1, s2);
-        benchmark::DoNotOptimize (out.data());
-        benchmark::ClobberMemory();
+        const auto start = std::chrono::steady_clock::now();
+
+        for (int block = 0; block < blocksPerChunk; ++block)
+        {
+            runOneStage (in.data(), out.data(), blockSize, g, h, g + r2, s1, s2);
+            benchmark::DoNotOptimize (out.data());
+            benchmark::ClobberMemory();
+        }
+
+        const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        fastest = std::min (fastest, ns / (blocksPerChunk * blockSize));
     }
 
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] = fastest;
 }
 BENCHMARK (BM_FilterStageRecursionFloor);
 } // namespace

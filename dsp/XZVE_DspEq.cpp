@@ -2,9 +2,14 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 namespace
@@ -14,7 +19,6 @@ constexpr double rampFloor = 0.0001;
 constexpr double jumpThreshold = 1.0e-6;
 constexpr double initialHpfCutoff = 10.0;
 constexpr double initialLpfCutoff = 22000.0;
-constexpr int minimumWavefrontBlock = 128;
 
 #if defined(__GNUC__)
 #define QK_DSPEQ_PAIRED_STAGES 1
@@ -723,6 +727,11 @@ void XZVE_DspEq<SampleType>::processBothChannels (SampleType* left, SampleType* 
             return;
         }
 
+        // Both channels' last stages share the wavefront's last slot, so the longer chain sets the case.
+        const int steadyCase = juce::jmax (lengths[0], lengths[1]) > 2 ? 1 : 0;
+        const auto wavefront = anyGlide ? kernels.gliding
+                                        : (numSamples >= kernels.minimumBlock[steadyCase] ? kernels.steady[steadyCase] : nullptr);
+
         if (anyGlide && wavefront == nullptr)
         {
             runChannels (data, numChannels, numSamples, glide);
@@ -735,9 +744,7 @@ void XZVE_DspEq<SampleType>::processBothChannels (SampleType* left, SampleType* 
         // The states each stage ends the block with, found by the kernel; taken only when all are finite.
         double s1[numChannels][maxStages]{}, s2[numChannels][maxStages]{};
 
-        // A short block spends much of its time filling and draining the wavefront; the stage pairs,
-        // one sample apart, need fewer iterations there (measured: the pairs are faster at 64 samples).
-        if (wavefront != nullptr && (anyGlide || numSamples >= minimumWavefrontBlock))
+        if (wavefront != nullptr)
         {
             // A shorter chain starts later, so that both channels' last stages share a slot.
             using qk::dspeq::WavefrontLanes;
@@ -915,13 +922,13 @@ bool XZVE_DspEq<SampleType>::useVectorWidth (int doublesPerVector) noexcept
 {
     if (doublesPerVector == 2)
     {
-        wavefront = nullptr;
+        kernels = qk::dspeq::KernelChoice::everywhere (nullptr);
         return true;
     }
 
     if (auto* kernel = qk::dspeq::wavefrontKernelOfWidth (doublesPerVector))
     {
-        wavefront = kernel;
+        kernels = qk::dspeq::KernelChoice::everywhere (kernel);
         return true;
     }
 
@@ -969,3 +976,179 @@ void XZVE_DspEq<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer
 }
 
 template class XZVE_DspEq<float>;
+
+//==============================================================================
+namespace qk::dspeq
+{
+#if QK_DSPEQ_PAIRED_STAGES
+namespace
+{
+    /** Both filters of both channels steady, as the engine runs them, on noise: the 12 dB case (two stages
+        a channel) and the 24 dB case (four). A timing covers `frames` frames in blocks of one length. */
+    class KernelTimer
+    {
+    public:
+        static constexpr int frames = 1024;
+
+        KernelTimer()
+        {
+            std::uint32_t seed = 12345;
+
+            for (auto& channel : source)
+            {
+                for (auto& x : channel)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    x = (float) (seed >> 8) * (2.0f / 16777216.0f) - 1.0f;
+                }
+            }
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const int stagesPerFilter = c + 1;
+
+                for (int k = 0; k < 2 * stagesPerFilter; ++k)
+                {
+                    XZVE_DspEq<float>::Stage stage;
+                    stage.highpass = k < stagesPerFilter;
+                    stage.prepare (48000.0);
+                    stage.setCutoff (stage.highpass ? 80.0 : 12000.0);
+
+                    for (int channel = 0; channel < 2; ++channel)
+                    {
+                        const int lane = 2 * k + channel;
+                        lanes[c].g[lane] = stage.g;
+                        lanes[c].h[lane] = stage.h;
+                        lanes[c].gPlusR2[lane] = stage.gPlusR2;
+                        lanes[c].highpass[lane] = stage.highpass ? -1 : 0;
+                    }
+
+                    // Pairs: high-pass 1, high-pass 2, low-pass 1, low-pass 2.
+                    auto& pair = pairs[c][stage.highpass ? k : 2 + k - stagesPerFilter];
+                    pair.g = Double2{ stage.g, stage.g };
+                    pair.h = Double2{ stage.h, stage.h };
+                    pair.gPlusR2 = Double2{ stage.gPlusR2, stage.gPlusR2 };
+                    pair.active = Mask2{ -1, -1 };
+                }
+            }
+        }
+
+        /** Nanoseconds for the frames through `kernel` (nullptr: the stage pairs) in blocks of `blockSize`. */
+        double time (WavefrontKernel kernel, int steadyCase, int blockSize) noexcept
+        {
+            std::memcpy (work, source, sizeof (work));
+            const int stagesPerFilter = steadyCase + 1;
+            const auto pairKernel = selectPairKernel (stagesPerFilter, stagesPerFilter, false);
+            const auto start = std::chrono::steady_clock::now();
+
+            for (int i = 0; i < frames; i += blockSize)
+            {
+                // Each block starts from the stored states, as the engine's does.
+                if (kernel != nullptr)
+                {
+                    WavefrontLanes blockLanes = lanes[steadyCase];
+                    kernel (blockLanes, work[0] + i, work[1] + i, blockSize, 2 * stagesPerFilter, false, nullptr);
+                }
+                else
+                {
+                    StagePair blockPairs[4];
+                    std::copy (std::begin (pairs[steadyCase]), std::end (pairs[steadyCase]), blockPairs);
+                    pairKernel (work[0] + i, work[1] + i, blockSize, blockPairs);
+                }
+            }
+
+            return std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        }
+
+    private:
+        float source[2][frames];
+        float work[2][frames];
+        WavefrontLanes lanes[2];
+        StagePair pairs[2][4]{};
+    };
+
+    KernelChoice measureKernelChoice()
+    {
+        // Each path's best of a few rounds, the paths taking turns within a round: a moment when the core
+        // is busy elsewhere, or still slow from idling, then costs every path alike or none.
+        constexpr int rounds = 5;
+        constexpr int pickBlock = 512;
+        constexpr int shorterBlocks[] = { 256, 128, 64, 32 };
+        constexpr int numShorter = (int) std::size (shorterBlocks);
+
+        juce::ScopedNoDenormals noDenormals;
+        auto timer = std::make_unique<KernelTimer>();
+
+        WavefrontKernel paths[1 + numWavefrontVariants]{}; // the stage pairs first
+        int numPaths = 1;
+
+        for (int index = 0; index < numWavefrontVariants; ++index)
+            if (auto* kernel = wavefrontVariant (index).kernel)
+                paths[numPaths++] = kernel;
+
+        KernelChoice choice;
+        choice.gliding = selectWavefrontKernel();
+        constexpr auto never = std::numeric_limits<double>::max();
+        double best[2][1 + numWavefrontVariants];
+        std::fill (&best[0][0], &best[0][0] + 2 * (1 + numWavefrontVariants), never);
+
+        for (int round = 0; round < rounds; ++round)
+            for (int steadyCase = 0; steadyCase < 2; ++steadyCase)
+                for (int p = 0; p < numPaths; ++p)
+                    best[steadyCase][p] = std::min (best[steadyCase][p], timer->time (paths[p], steadyCase, pickBlock));
+
+        for (int steadyCase = 0; steadyCase < 2; ++steadyCase)
+        {
+            const auto* row = best[steadyCase];
+            choice.steady[steadyCase] = paths[std::min_element (row, row + numPaths) - row];
+        }
+
+        // Where the stage pairs overtake the chosen kernel: filling and draining the wavefront costs the
+        // same whatever the block's length, so below some length the pairs, one sample apart, win.
+        double pairsBest[2][numShorter], kernelBest[2][numShorter];
+        std::fill (&pairsBest[0][0], &pairsBest[0][0] + 2 * numShorter, never);
+        std::fill (&kernelBest[0][0], &kernelBest[0][0] + 2 * numShorter, never);
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            for (int steadyCase = 0; steadyCase < 2; ++steadyCase)
+            {
+                if (choice.steady[steadyCase] == nullptr)
+                    continue;
+
+                for (int b = 0; b < numShorter; ++b)
+                {
+                    pairsBest[steadyCase][b] = std::min (pairsBest[steadyCase][b], timer->time (nullptr, steadyCase, shorterBlocks[b]));
+                    kernelBest[steadyCase][b] = std::min (kernelBest[steadyCase][b], timer->time (choice.steady[steadyCase], steadyCase, shorterBlocks[b]));
+                }
+            }
+        }
+
+        for (int steadyCase = 0; steadyCase < 2; ++steadyCase)
+        {
+            choice.minimumBlock[steadyCase] = choice.steady[steadyCase] != nullptr ? pickBlock : 1;
+
+            if (choice.steady[steadyCase] == nullptr)
+                continue;
+
+            for (int b = 0; b < numShorter && kernelBest[steadyCase][b] <= pairsBest[steadyCase][b]; ++b)
+                choice.minimumBlock[steadyCase] = shorterBlocks[b];
+        }
+
+        return choice;
+    }
+} // namespace
+
+const KernelChoice& measuredKernelChoice()
+{
+    static const KernelChoice choice = measureKernelChoice();
+    return choice;
+}
+#else
+const KernelChoice& measuredKernelChoice()
+{
+    static const KernelChoice choice = KernelChoice::everywhere (nullptr);
+    return choice;
+}
+#endif
+} // namespace qk::dspeq

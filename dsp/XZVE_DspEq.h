@@ -7,6 +7,30 @@
 #include <atomic>
 #include <vector>
 
+namespace qk::dspeq
+{
+/** Which path filters a block of both channels. A steady block runs `steady[c]` (nullptr: the stage pairs)
+    when it holds at least `minimumBlock[c]` samples, and the stage pairs when it is shorter, where c is 0
+    when neither channel runs more than two stages (12 dB filters) and 1 otherwise (24 dB). A gliding block
+    runs `gliding`, or one sample at a time when that is nullptr. Every path gives the same bits. */
+struct KernelChoice
+{
+    WavefrontKernel steady[2]{};
+    int minimumBlock[2]{ 1, 1 };
+    WavefrontKernel gliding = nullptr;
+
+    /** One kernel for every steady block, whatever its length, and for every gliding one; nullptr: the
+        stage pairs, and glides one sample at a time. */
+    static KernelChoice everywhere (WavefrontKernel kernel) noexcept { return { { kernel, kernel }, { 1, 1 }, kernel }; }
+};
+
+/** The fastest path on this processor for each steady case, and the block length below which the stage
+    pairs beat it: every path this processor has is timed on the first call, in the calling thread, for
+    a millisecond or two; later calls return that result. The widest kernel glides. Safe from several
+    threads at once; never call it on the audio thread. */
+const KernelChoice& measuredKernelChoice();
+} // namespace qk::dspeq
+
 /** The digital high-pass and low-pass filters of up to two channels, applied in place to the audio the
     plug-in passes through: per channel a gain ramp (mute), then the high-pass, then the low-pass, each of
     0, 1 or 2 cascaded 12 dB/oct state-variable (TPT) Butterworth sections with a cut-off that glides
@@ -141,10 +165,15 @@ public:
     std::atomic<bool> lpfSlopeChanged[numChannels]{};
     bool lpfRamping[numChannels]{};
 
-    /** Chooses the steady-state kernel by its vector width in doubles: 8 or 4 for the wavefront kernels,
-        2 for the stage pairs. Returns false and changes nothing when the processor lacks that width.
-        Construction picks the widest; tests use this to reach the others. Never while processing. */
+    /** Forces one steady-state path for every case, by its vector width in doubles: 8 or 4 for the
+        wavefront kernels (of the two 256-bit builds, the AVX-512VL one where the processor has it), 2 for
+        the stage pairs. Returns false and changes nothing when the processor lacks that width. Construction takes
+        the measured choice; tests and benchmarks use this to reach the others. Never while processing. */
     bool useVectorWidth (int doublesPerVector) noexcept;
+
+    /** Replaces the measured choice of paths. Never while processing. */
+    void useKernels (const qk::dspeq::KernelChoice& choice) noexcept { kernels = choice; }
+    const qk::dspeq::KernelChoice& getKernels() const noexcept { return kernels; }
 
     /** The rate and block size of the last preparation (0 samples until the first one). */
     double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
@@ -210,7 +239,7 @@ private:
 
     double preparedSampleRate = 44100.0;
     int preparedBlockSize = 0;
-    qk::dspeq::WavefrontKernel wavefront = qk::dspeq::selectWavefrontKernel();
+    qk::dspeq::KernelChoice kernels = qk::dspeq::measuredKernelChoice();
     /** The block as it entered the filters, to run it again one sample at a time if it brought a
         non-finite sample. Channels x prepared block size. */
     juce::AudioBuffer<SampleType> filterInput;

@@ -302,25 +302,53 @@ namespace
         runKernel<2> (lanes, left, right, numSamples, numSlots, padded, glide);
     }
 
+    // The same 256-bit vectors with the EVEX encoding: 32 registers hold the 24 dB case's states and carries
+    // that spill to the stack with AVX2's 16. 512-bit registers stay unused, so that a processor which slows
+    // its clock for them does not.
+    __attribute__ ((target ("avx512f,avx512dq,avx512vl,prefer-vector-width=256"))) void kernel256Evex (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const GlideLanes* glide)
+    {
+        runKernel<2> (lanes, left, right, numSamples, numSlots, padded, glide);
+    }
+
     __attribute__ ((target ("avx512f,avx512dq,avx512vl"))) void kernel512 (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const GlideLanes* glide)
     {
         runKernel<4> (lanes, left, right, numSamples, numSlots, padded, glide);
     }
+
+    bool hasAvx512() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512vl");
+    }
 } // namespace
 
-WavefrontKernel wavefrontKernelOfWidth (int doublesPerVector) noexcept
+WavefrontVariant wavefrontVariant (int index) noexcept
 {
     __builtin_cpu_init();
 
-    switch (doublesPerVector)
+    switch (index)
     {
-        case 4:
-            return __builtin_cpu_supports ("avx2") ? &kernel256 : nullptr;
-        case 8:
-            return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512vl") ? &kernel512 : nullptr;
+        case 0:
+            return { 4, "avx2", __builtin_cpu_supports ("avx2") ? &kernel256 : nullptr };
+        case 1:
+            return { 4, "avx512vl", hasAvx512() ? &kernel256Evex : nullptr };
+        case 2:
+            return { 8, "avx512", hasAvx512() ? &kernel512 : nullptr };
         default:
-            return nullptr;
+            return {};
     }
+}
+
+WavefrontKernel wavefrontKernelOfWidth (int doublesPerVector) noexcept
+{
+    WavefrontKernel found = nullptr;
+
+    // The later of two builds of one width needs more of the processor and runs at least as fast.
+    for (int index = 0; index < numWavefrontVariants; ++index)
+        if (const auto variant = wavefrontVariant (index); variant.doublesPerVector == doublesPerVector && variant.kernel != nullptr)
+            found = variant.kernel;
+
+    return found;
 }
 
 WavefrontKernel selectWavefrontKernel() noexcept

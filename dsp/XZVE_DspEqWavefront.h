@@ -11,9 +11,10 @@
 
     The arithmetic of every stage and sample is that of XZVE_DspEq::Stage::process, in the same order, and
     every stage's output is rounded to float before the next stage reads it, so the results are the same
-    bits as running the stages one after another. The vector width is chosen at run time from what the
-    processor offers; with 128-bit vectors only, the lockstep costs more than it gains, and the engine keeps
-    its stage pairs instead. */
+    bits as running the stages one after another. Which build runs is decided at run time by timing them
+    (XZVE_DspEq.h, measuredKernelChoice): the widest is not always the fastest, because on some processors
+    a dependent 512-bit add takes longer than a 256-bit one. With 128-bit vectors only, the lockstep costs
+    more than it gains, and the engine keeps its stage pairs instead. */
 namespace qk::dspeq
 {
 /** The lanes of one block: lane 2 * slot + channel. A channel with fewer stages than the other leaves its
@@ -50,10 +51,26 @@ struct alignas (64) GlideLanes
     iteration come from there instead of `lanes`. Audio thread; allocates nothing. */
 using WavefrontKernel = void (*) (WavefrontLanes& lanes, float* left, float* right, int numSamples, int numSlots, bool padded, const GlideLanes* glide);
 
-/** The widest kernel this processor runs (a 512-bit or 256-bit version, same results), or nullptr when
-    it has neither. */
+/** One build of the kernel: its vector width in doubles, the instruction set it is compiled for, and the
+    kernel, or nullptr when this processor lacks that instruction set. Every build gives the same results. */
+struct WavefrontVariant
+{
+    int doublesPerVector = 0;
+    const char* instructionSet = "";
+    WavefrontKernel kernel = nullptr;
+};
+
+/** The builds this binary carries: 256-bit for AVX2, 256-bit for AVX-512VL (twice the registers, so the
+    24 dB case no longer spills), 512-bit. */
+constexpr int numWavefrontVariants = 3;
+
+/** Build 0 .. numWavefrontVariants - 1. */
+WavefrontVariant wavefrontVariant (int index) noexcept;
+
+/** The widest kernel this processor runs, or nullptr when it has none. */
 WavefrontKernel selectWavefrontKernel() noexcept;
 
-/** The kernel of a given width in doubles per vector (4 or 8), or nullptr when the processor lacks it. */
+/** The kernel of a given width in doubles per vector (4 or 8), or nullptr when the processor lacks it. Of
+    the two 256-bit builds, the AVX-512VL one where the processor has it. */
 WavefrontKernel wavefrontKernelOfWidth (int doublesPerVector) noexcept;
 } // namespace qk::dspeq

@@ -5,10 +5,13 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -551,15 +554,84 @@ void randomChange (juce::Random& random, const qktest::FilterWriter& writer, Ref
     }
 }
 
+/** The steady-state paths an engine can be given, as test cases name them. */
+enum class Path
+{
+    stagePairs,
+    avx2x256,
+    avx512vlx256,
+    avx512x512,
+    measured, // what construction picked on this processor
+    mixed,    // a different kernel for each case and for glides, each with a shortest block of its own
+};
+
+const char* pathName (Path path)
+{
+    switch (path)
+    {
+        case Path::stagePairs:
+            return "stage pairs";
+        case Path::avx2x256:
+            return "256-bit AVX2 kernel";
+        case Path::avx512vlx256:
+            return "256-bit AVX-512VL kernel";
+        case Path::avx512x512:
+            return "512-bit kernel";
+        case Path::measured:
+            return "measured choice";
+        case Path::mixed:
+            return "mixed choice";
+    }
+
+    return "?";
+}
+
+/** The kernels this processor runs, narrowest first. */
+std::vector<qk::dspeq::WavefrontKernel> availableKernels()
+{
+    std::vector<qk::dspeq::WavefrontKernel> kernels;
+
+    for (int index = 0; index < qk::dspeq::numWavefrontVariants; ++index)
+        if (auto* kernel = qk::dspeq::wavefrontVariant (index).kernel)
+            kernels.push_back (kernel);
+
+    return kernels;
+}
+
+/** The engine's choice that takes `path`, or nothing when this processor lacks it. */
+std::optional<qk::dspeq::KernelChoice> choiceFor (Path path)
+{
+    using qk::dspeq::KernelChoice;
+    const auto kernels = availableKernels();
+
+    switch (path)
+    {
+        case Path::stagePairs:
+            return KernelChoice::everywhere (nullptr);
+        case Path::avx2x256:
+        case Path::avx512vlx256:
+        case Path::avx512x512:
+            if (auto* kernel = qk::dspeq::wavefrontVariant ((int) path - (int) Path::avx2x256).kernel)
+                return KernelChoice::everywhere (kernel);
+            return std::nullopt;
+        case Path::measured:
+            return qk::dspeq::measuredKernelChoice();
+        case Path::mixed:
+            if (kernels.empty())
+                return std::nullopt;
+            // Lengths that the random blocks straddle, and a gliding kernel other than the 24 dB one.
+            return KernelChoice{ { nullptr, kernels.back() }, { 1, 37 }, kernels.front() };
+    }
+
+    return std::nullopt;
+}
+
 struct IdentityCase
 {
     double rate;
-    int vectorWidth; // of the steady-state kernel, in doubles
+    Path path;
 
-    friend std::ostream& operator<< (std::ostream& os, const IdentityCase& c)
-    {
-        return os << c.rate << " Hz, " << c.vectorWidth * 64 << "-bit kernel";
-    }
+    friend std::ostream& operator<< (std::ostream& os, const IdentityCase& c) { return os << c.rate << " Hz, " << pathName (c.path); }
 };
 
 class DigitalFilterIdentity : public DigitalFilterEngine, public ::testing::WithParamInterface<IdentityCase>
@@ -576,13 +648,17 @@ TEST_P (DigitalFilterIdentity, StaysBitIdenticalThroughGlidesRepreparationsAndSh
     const int shortBlocks[] = { 1, 2, 3, 5 };
     double rate = GetParam().rate;
 
-    if (!eq.useVectorWidth (GetParam().vectorWidth))
-        GTEST_SKIP() << "this processor has no " << GetParam().vectorWidth * 64 << "-bit vectors";
+    const auto choice = choiceFor (GetParam().path);
+
+    if (!choice)
+        GTEST_SKIP() << "this processor has no " << pathName (GetParam().path);
+
+    eq.useKernels (*choice);
 
     int blockSize = 256;
     eq.prepareToPlay (rate, blockSize);
     ReferenceEq reference (rate, blockSize);
-    juce::Random random ((juce::int64) rate + GetParam().vectorWidth);
+    juce::Random random ((juce::int64) rate + (juce::int64) GetParam().path);
 
     for (int block = 0; block < 4000; ++block)
     {
@@ -609,10 +685,51 @@ TEST_P (DigitalFilterIdentity, StaysBitIdenticalThroughGlidesRepreparationsAndSh
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (RatesAndKernels, DigitalFilterIdentity, ::testing::Values (IdentityCase{ 44100.0, 8 }, IdentityCase{ 48000.0, 8 }, IdentityCase{ 96000.0, 8 }, IdentityCase{ 44100.0, 4 }, IdentityCase{ 96000.0, 4 }, IdentityCase{ 48000.0, 2 }));
+INSTANTIATE_TEST_SUITE_P (RatesAndKernels,
+                          DigitalFilterIdentity,
+                          ::testing::Values (IdentityCase{ 44100.0, Path::avx512x512 },
+                                             IdentityCase{ 48000.0, Path::avx512x512 },
+                                             IdentityCase{ 96000.0, Path::avx512x512 },
+                                             IdentityCase{ 44100.0, Path::avx512vlx256 },
+                                             IdentityCase{ 96000.0, Path::avx512vlx256 },
+                                             IdentityCase{ 44100.0, Path::avx2x256 },
+                                             IdentityCase{ 96000.0, Path::avx2x256 },
+                                             IdentityCase{ 48000.0, Path::stagePairs },
+                                             IdentityCase{ 48000.0, Path::measured },
+                                             IdentityCase{ 44100.0, Path::mixed }));
 
-// Every wavefront width this build carries, against the stages run one after another. The engine only uses
-// the widest one the processor has; the others run on other machines.
+// Construction takes the measured choice, and it holds only paths this processor runs: a kernel it has or
+// the stage pairs for each steady case, the widest kernel for glides.
+TEST (DigitalFilterKernelChoice, TheMeasuredChoiceIsOneOfThisProcessorsPaths)
+{
+    const auto& choice = qk::dspeq::measuredKernelChoice();
+    const auto kernels = availableKernels();
+
+    for (int steadyCase = 0; steadyCase < 2; ++steadyCase)
+    {
+        const auto kernel = choice.steady[steadyCase];
+        EXPECT_TRUE (kernel == nullptr || std::find (kernels.begin(), kernels.end(), kernel) != kernels.end()) << "case " << steadyCase;
+        EXPECT_GE (choice.minimumBlock[steadyCase], 1) << "case " << steadyCase;
+    }
+
+    EXPECT_EQ (choice.gliding, qk::dspeq::selectWavefrontKernel());
+    EXPECT_EQ (&qk::dspeq::measuredKernelChoice(), &choice);
+
+    ZVEqPluginInstance host;
+    XZVE_DspEq<float> eq (host);
+    const auto& taken = eq.getKernels();
+
+    for (int steadyCase = 0; steadyCase < 2; ++steadyCase)
+    {
+        EXPECT_EQ (taken.steady[steadyCase], choice.steady[steadyCase]);
+        EXPECT_EQ (taken.minimumBlock[steadyCase], choice.minimumBlock[steadyCase]);
+    }
+
+    EXPECT_EQ (taken.gliding, choice.gliding);
+}
+
+// Every wavefront build this binary carries, against the stages run one after another. The engine uses the
+// one measured fastest; the others run on other machines.
 TEST (DigitalFilterWavefront, EveryWidthMatchesTheStagesOneAfterAnother)
 {
     using Stage = XZVE_DspEq<float>::Stage;
@@ -620,9 +737,11 @@ TEST (DigitalFilterWavefront, EveryWidthMatchesTheStagesOneAfterAnother)
     juce::Random random (17);
     int widthsRun = 0;
 
-    for (int width : { 4, 8 })
+    for (int index = 0; index < qk::dspeq::numWavefrontVariants; ++index)
     {
-        auto kernel = qk::dspeq::wavefrontKernelOfWidth (width);
+        const auto variant = qk::dspeq::wavefrontVariant (index);
+        const auto kernel = variant.kernel;
+        const auto width = std::to_string (variant.doublesPerVector * 64) + "-bit " + variant.instructionSet;
 
         if (kernel == nullptr)
             continue;
@@ -722,10 +841,15 @@ TEST_F (DigitalFilterEngine, ANonFiniteSampleRestartsTheChannelsStagesAndLeavesA
     constexpr int length = 256;
 
     // Every steady-state kernel detects the sample its own way.
-    for (int width : { 8, 4, 2 })
+    for (auto path : { Path::avx512x512, Path::avx512vlx256, Path::avx2x256, Path::stagePairs })
     {
-        if (!eq.useVectorWidth (width))
+        const auto choice = choiceFor (path);
+
+        if (!choice)
             continue;
+
+        eq.useKernels (*choice);
+        const auto label = pathName (path);
 
         for (const float value : { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
         {
@@ -782,15 +906,15 @@ TEST_F (DigitalFilterEngine, ANonFiniteSampleRestartsTheChannelsStagesAndLeavesA
                 const auto* out = buffer.getReadPointer (0);
 
                 if (filtered)
-                    EXPECT_EQ (out[at], 0.0f) << c.name << ", " << value << ", width " << width;
+                    EXPECT_EQ (out[at], 0.0f) << c.name << ", " << value << ", " << label;
                 else
-                    EXPECT_EQ (std::memcmp (out + at, &value, sizeof (float)), 0) << c.name << ", " << value << ", width " << width;
+                    EXPECT_EQ (std::memcmp (out + at, &value, sizeof (float)), 0) << c.name << ", " << value << ", " << label;
 
-                EXPECT_TRUE (sameBits (buffer, twinBuffer, 2)) << c.name << ", " << value << ", width " << width;
+                EXPECT_TRUE (sameBits (buffer, twinBuffer, 2)) << c.name << ", " << value << ", " << label;
 
                 auto next = noise (2, length, 6);
                 eq.processBlock (next);
-                EXPECT_TRUE (qktest::allFinite (next)) << c.name << ", " << value << ", width " << width;
+                EXPECT_TRUE (qktest::allFinite (next)) << c.name << ", " << value << ", " << label;
             }
         }
     }
