@@ -980,6 +980,17 @@ template class XZVE_DspEq<float>;
 //==============================================================================
 namespace qk::dspeq
 {
+int kernelMinimumBlock (int measuredAt, const int* shorterBlocks, const double* kernelNs, const double* pairsNs, int count) noexcept
+{
+    // The first loss ends the search: a noisy win at a still shorter length does not bring the kernel back.
+    int minimum = measuredAt;
+
+    for (int b = 0; b < count && kernelNs[b] <= pairsNs[b]; ++b)
+        minimum = shorterBlocks[b];
+
+    return minimum;
+}
+
 #if QK_DSPEQ_PAIRED_STAGES
 namespace
 {
@@ -1075,27 +1086,44 @@ namespace
         constexpr int pickBlock = 512;
         constexpr int shorterBlocks[] = { 256, 128, 64, 32 };
         constexpr int numShorter = (int) std::size (shorterBlocks);
+        static_assert (KernelTimer::frames % pickBlock == 0 && pickBlock % 256 == 0 && 256 % 32 == 0, "a timing runs whole blocks");
 
         juce::ScopedNoDenormals noDenormals;
         auto timer = std::make_unique<KernelTimer>();
 
-        WavefrontKernel paths[1 + numWavefrontVariants]{}; // the stage pairs first
+        // The paths a forced width reaches, the stage pairs first.
+        WavefrontKernel paths[1 + numWavefrontVariants]{};
         int numPaths = 1;
 
-        for (int index = 0; index < numWavefrontVariants; ++index)
-            if (auto* kernel = wavefrontVariant (index).kernel)
+        for (int width : { 4, 8 })
+            if (auto* kernel = wavefrontKernelOfWidth (width))
                 paths[numPaths++] = kernel;
 
         KernelChoice choice;
         choice.gliding = selectWavefrontKernel();
         constexpr auto never = std::numeric_limits<double>::max();
         double best[2][1 + numWavefrontVariants];
-        std::fill (&best[0][0], &best[0][0] + 2 * (1 + numWavefrontVariants), never);
 
+        for (auto& row : best)
+            std::fill (std::begin (row), std::end (row), never);
+
+        // Odd rounds run the cases and the paths in the opposite order, so that a clock that changes with the
+        // work (rising after idle, falling for wide vectors) favours no path.
         for (int round = 0; round < rounds; ++round)
-            for (int steadyCase = 0; steadyCase < 2; ++steadyCase)
-                for (int p = 0; p < numPaths; ++p)
+        {
+            const bool reversed = (round & 1) != 0;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const int steadyCase = reversed ? 1 - c : c;
+
+                for (int i = 0; i < numPaths; ++i)
+                {
+                    const int p = reversed ? numPaths - 1 - i : i;
                     best[steadyCase][p] = std::min (best[steadyCase][p], timer->time (paths[p], steadyCase, pickBlock));
+                }
+            }
+        }
 
         for (int steadyCase = 0; steadyCase < 2; ++steadyCase)
         {
@@ -1106,11 +1134,15 @@ namespace
         // Where the stage pairs overtake the chosen kernel: filling and draining the wavefront costs the
         // same whatever the block's length, so below some length the pairs, one sample apart, win.
         double pairsBest[2][numShorter], kernelBest[2][numShorter];
-        std::fill (&pairsBest[0][0], &pairsBest[0][0] + 2 * numShorter, never);
-        std::fill (&kernelBest[0][0], &kernelBest[0][0] + 2 * numShorter, never);
+
+        for (auto* table : { pairsBest, kernelBest })
+            for (int steadyCase = 0; steadyCase < 2; ++steadyCase)
+                std::fill (std::begin (table[steadyCase]), std::end (table[steadyCase]), never);
 
         for (int round = 0; round < rounds; ++round)
         {
+            const bool reversed = (round & 1) != 0;
+
             for (int steadyCase = 0; steadyCase < 2; ++steadyCase)
             {
                 if (choice.steady[steadyCase] == nullptr)
@@ -1118,8 +1150,21 @@ namespace
 
                 for (int b = 0; b < numShorter; ++b)
                 {
-                    pairsBest[steadyCase][b] = std::min (pairsBest[steadyCase][b], timer->time (nullptr, steadyCase, shorterBlocks[b]));
-                    kernelBest[steadyCase][b] = std::min (kernelBest[steadyCase][b], timer->time (choice.steady[steadyCase], steadyCase, shorterBlocks[b]));
+                    const auto pairs = [&]
+                    { pairsBest[steadyCase][b] = std::min (pairsBest[steadyCase][b], timer->time (nullptr, steadyCase, shorterBlocks[b])); };
+                    const auto kernel = [&]
+                    { kernelBest[steadyCase][b] = std::min (kernelBest[steadyCase][b], timer->time (choice.steady[steadyCase], steadyCase, shorterBlocks[b])); };
+
+                    if (reversed)
+                    {
+                        kernel();
+                        pairs();
+                    }
+                    else
+                    {
+                        pairs();
+                        kernel();
+                    }
                 }
             }
         }
@@ -1131,8 +1176,7 @@ namespace
             if (choice.steady[steadyCase] == nullptr)
                 continue;
 
-            for (int b = 0; b < numShorter && kernelBest[steadyCase][b] <= pairsBest[steadyCase][b]; ++b)
-                choice.minimumBlock[steadyCase] = shorterBlocks[b];
+            choice.minimumBlock[steadyCase] = kernelMinimumBlock (pickBlock, shorterBlocks, kernelBest[steadyCase], pairsBest[steadyCase], numShorter);
         }
 
         return choice;

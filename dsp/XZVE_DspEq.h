@@ -29,6 +29,11 @@ struct KernelChoice
     a millisecond or two; later calls return that result. The widest kernel glides. Safe from several
     threads at once; never call it on the audio thread. */
 const KernelChoice& measuredKernelChoice();
+
+/** The block length from which a kernel takes over from the stage pairs, given both timed at shorter and
+    shorter blocks (`shorterBlocks`, longest first) below `measuredAt`, where the kernel won: the shortest
+    length down to which it keeps winning (a tie goes to the kernel). */
+int kernelMinimumBlock (int measuredAt, const int* shorterBlocks, const double* kernelNs, const double* pairsNs, int count) noexcept;
 } // namespace qk::dspeq
 
 /** The digital high-pass and low-pass filters of up to two channels, applied in place to the audio the

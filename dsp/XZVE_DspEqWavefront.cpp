@@ -343,7 +343,8 @@ WavefrontKernel wavefrontKernelOfWidth (int doublesPerVector) noexcept
 {
     WavefrontKernel found = nullptr;
 
-    // The later of two builds of one width needs more of the processor and runs at least as fast.
+    // Of two builds of one width, the later needs more of the processor; where it has that, the engine and
+    // the benchmarks take it (with twice the registers it keeps the 24 dB case's carries out of memory).
     for (int index = 0; index < numWavefrontVariants; ++index)
         if (const auto variant = wavefrontVariant (index); variant.doublesPerVector == doublesPerVector && variant.kernel != nullptr)
             found = variant.kernel;

@@ -728,6 +728,24 @@ TEST (DigitalFilterKernelChoice, TheMeasuredChoiceIsOneOfThisProcessorsPaths)
     EXPECT_EQ (taken.gliding, choice.gliding);
 }
 
+TEST (DigitalFilterKernelChoice, TheKernelTakesOverDownToTheLastLengthWhereItStillWins)
+{
+    constexpr int blocks[] = { 256, 128, 64, 32 };
+    const struct
+    {
+        double kernelNs[4], pairsNs[4];
+        int expected;
+    } cases[] = {
+        { { 1, 1, 3, 3 }, { 2, 2, 2, 2 }, 128 }, // wins at 256 and 128, loses below
+        { { 3, 1, 1, 1 }, { 2, 2, 2, 2 }, 512 }, // loses at once: a later win does not count
+        { { 1, 1, 1, 1 }, { 2, 2, 2, 2 }, 32 },  // wins everywhere
+        { { 2, 3, 1, 1 }, { 2, 2, 2, 2 }, 256 }, // a tie goes to the kernel
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (qk::dspeq::kernelMinimumBlock (512, blocks, c.kernelNs, c.pairsNs, 4), c.expected) << c.expected;
+}
+
 // Every wavefront build this binary carries, against the stages run one after another. The engine uses the
 // one measured fastest; the others run on other machines.
 TEST (DigitalFilterWavefront, EveryWidthMatchesTheStagesOneAfterAnother)
