@@ -97,8 +97,7 @@ struct Rig
 /** The path the engine takes for a block of both channels with `stages` stages each. */
 std::string pathName (const qk::dspeq::KernelChoice& kernels, int stages, int blockSize, bool gliding)
 {
-    const int steadyCase = stages > 2 ? 1 : 0;
-    const auto kernel = gliding ? kernels.gliding : (blockSize >= kernels.minimumBlock[steadyCase] ? kernels.steady[steadyCase] : nullptr);
+    const auto kernel = kernels.kernelFor (stages, blockSize, gliding);
 
     for (int index = 0; index < qk::dspeq::numWavefrontVariants; ++index)
         if (const auto variant = qk::dspeq::wavefrontVariant (index); kernel != nullptr && variant.kernel == kernel)

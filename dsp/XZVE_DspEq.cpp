@@ -727,10 +727,7 @@ void XZVE_DspEq<SampleType>::processBothChannels (SampleType* left, SampleType* 
             return;
         }
 
-        // Both channels' last stages share the wavefront's last slot, so the longer chain sets the case.
-        const int steadyCase = juce::jmax (lengths[0], lengths[1]) > 2 ? 1 : 0;
-        const auto wavefront = anyGlide ? kernels.gliding
-                                        : (numSamples >= kernels.minimumBlock[steadyCase] ? kernels.steady[steadyCase] : nullptr);
+        const auto wavefront = kernels.kernelFor (juce::jmax (lengths[0], lengths[1]), numSamples, anyGlide);
 
         if (anyGlide && wavefront == nullptr)
         {
@@ -1170,14 +1167,7 @@ namespace
         }
 
         for (int steadyCase = 0; steadyCase < 2; ++steadyCase)
-        {
-            choice.minimumBlock[steadyCase] = choice.steady[steadyCase] != nullptr ? pickBlock : 1;
-
-            if (choice.steady[steadyCase] == nullptr)
-                continue;
-
-            choice.minimumBlock[steadyCase] = kernelMinimumBlock (pickBlock, shorterBlocks, kernelBest[steadyCase], pairsBest[steadyCase], numShorter);
-        }
+            choice.minimumBlock[steadyCase] = choice.steady[steadyCase] != nullptr ? kernelMinimumBlock (pickBlock, shorterBlocks, kernelBest[steadyCase], pairsBest[steadyCase], numShorter) : 1;
 
         return choice;
     }

@@ -22,6 +22,15 @@ struct KernelChoice
     /** One kernel for every steady block, whatever its length, and for every gliding one; nullptr: the
         stage pairs, and glides one sample at a time. */
     static KernelChoice everywhere (WavefrontKernel kernel) noexcept { return { { kernel, kernel }, { 1, 1 }, kernel }; }
+
+    /** The kernel for a block whose longer channel runs `stages` stages (nullptr: the stage pairs, or one
+        sample at a time for a glide). Both channels' last stages share the wavefront's last slot, so the
+        longer chain sets the case. */
+    WavefrontKernel kernelFor (int stages, int numSamples, bool isGliding) const noexcept
+    {
+        const int steadyCase = stages > 2 ? 1 : 0;
+        return isGliding ? gliding : (numSamples >= minimumBlock[steadyCase] ? steady[steadyCase] : nullptr);
+    }
 };
 
 /** The fastest path on this processor for each steady case, and the block length below which the stage

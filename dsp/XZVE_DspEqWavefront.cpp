@@ -317,7 +317,6 @@ namespace
 
     bool hasAvx512() noexcept
     {
-        __builtin_cpu_init();
         return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512vl");
     }
 } // namespace

@@ -23,12 +23,12 @@ namespace
     } // namespace WaitingReading
 } // namespace
 
-void HidAutomatableParameter::Exchange::markModelChange (int value, std::atomic<int>& pending, std::atomic<uint32>& changes, std::atomic<bool>& flag)
+void HidAutomatableParameter::Exchange::markModelChange (int value, Link link)
 {
     // The count before the flag: whoever takes the flag also sees this change counted.
-    pending.store (value);
-    changes.fetch_add (1);
-    flag.store (true);
+    link.pending.store (value);
+    link.changes.fetch_add (1);
+    link.flag.store (true);
 }
 
 bool HidAutomatableParameter::Exchange::isOlderThanWaitingReading (Link link) noexcept
@@ -178,7 +178,7 @@ void HidAutomatableParameter::paramValueChanged (int, float value)
         return;
 
     lastModelValue = value;
-    Exchange::markModelChange (floatToInt (value), pendingValue, modelChanges, pendingFlag);
+    Exchange::markModelChange (floatToInt (value), link());
 }
 
 void HidAutomatableParameter::paramInit (float value)
@@ -337,7 +337,7 @@ void HidNonAutomatableParameter::nonAutomatableParamValueChanged (int, var value
         return;
 
     lastValue = value;
-    HidAutomatableParameter::Exchange::markModelChange (floatToInt ((float) (double) value), pendingValue, modelChanges, pendingFlag);
+    HidAutomatableParameter::Exchange::markModelChange (floatToInt ((float) (double) value), link());
 }
 
 void HidNonAutomatableParameter::paramInit (const var& value)

@@ -115,7 +115,7 @@ protected:
         };
 
         /** Message thread: a model change to send. */
-        static void markModelChange (int value, std::atomic<int>& pending, std::atomic<uint32>& changes, std::atomic<bool>& flag);
+        static void markModelChange (int value, Link link);
 
         /** The send step; returns whether it wrote. */
         static bool send (Link link, const UpdateFrame& write, char* frame);
