@@ -335,11 +335,42 @@ void ZVEqAudioProcessorEditor::calculatePluginHeightAndResizeIt (bool doublePane
     }
 
     if (scale >= 0.5f && scale <= 2.0f)
-    {
-        const auto newHeight = roundHalfEven ((double) (height * scale));
+        resizeTo (roundHalfEven ((double) ((float) logicalWidth * scale)), roundHalfEven ((double) (height * scale)));
+}
 
-        if (getHeight() != newHeight)
-            setBounds (getX(), getY(), roundHalfEven ((double) ((float) logicalWidth * scale)), newHeight);
+void ZVEqAudioProcessorEditor::resizeTo (int width, int height)
+{
+    // A host's view holds the window from the moment the host creates it, and the framework's wrapper asks the
+    // host's frame to resize whenever the window's size changes. Until the view is attached, though, the
+    // wrapper serves our messages on a thread of its own, and a restored setting that arrives then would have
+    // the host resize its window from that thread while its own thread is building the window. So the size
+    // is only kept until the view goes on the screen: attaching moves our messages onto the host's thread
+    // (in a host with a run loop) and puts the window on the desktop there, and the kept size is taken then.
+    if (isWaitingForTheHostsWindow())
+    {
+        keptSize.reset();
+
+        if (getHeight() != height)
+            keptSize = juce::Point<int> (width, height);
+
+        return;
+    }
+
+    keptSize.reset();
+
+    if (getHeight() != height)
+        setBounds (getX(), getY(), width, height);
+}
+
+void ZVEqAudioProcessorEditor::parentHierarchyChanged()
+{
+    juce::QkPluginEditor::parentHierarchyChanged();
+
+    // Called on the host's thread as the host attaches its view (the wrapper puts its window on the desktop).
+    if (keptSize.has_value() && !isWaitingForTheHostsWindow())
+    {
+        const auto size = *std::exchange (keptSize, std::nullopt);
+        resizeTo (size.x, size.y);
     }
 }
 

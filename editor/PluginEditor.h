@@ -12,6 +12,7 @@
 #include "controls/ZVEq_ParamBinding.h"
 #include "controls/ZVEq_ResizingCorner.h"
 
+#include <optional>
 #include <utility>
 
 class ZVEqPluginInstance;
@@ -46,6 +47,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     /** The host's question which parameter a control under the mouse edits: the first panel's controls and
         the snapshot bar only; -1 for anything else. */
@@ -60,7 +62,8 @@ public:
     void paramValueChanged (int id, float value) override;
 
     /** Computes the logical height from the view settings (analyserHeight: ANALYSER HEIGHT, 0 to 2), hands a new size combination to the resize
-        corner and resizes the window to the scaled size when that changes its height. */
+        corner and resizes the window to the scaled size when that changes its height; while the window sits in
+        a host's view that is not on the screen yet, the size is only kept and taken once it is. */
     void calculatePluginHeightAndResizeIt (bool doublePanel, bool snapshotsVisible, bool analyserOn, juce::ANAL_HEIGHT_ID analyserHeight, bool hintsVisible, float scale);
 
     /** Shows or hides the second panel below the first: placed at once, or (from the menu bar's double-view
@@ -78,6 +81,12 @@ public:
     static constexpr int snapshotBarHeight = 180;
     static constexpr int panelHeight = 394;
     static constexpr int doubleViewStepMs = 250;
+
+    /** True while the window sits in a host's view that is not on the screen yet (see resizeTo). */
+    bool isWaitingForTheHostsWindow() const noexcept { return getParentComponent() != nullptr && getPeer() == nullptr; }
+
+    /** The size kept for the moment the host's view goes on the screen, if any. */
+    std::optional<juce::Point<int>> getKeptSize() const noexcept { return keptSize; }
 
     /** The scale the editor applies for a stored SCALE FACTOR: 1 when it is no finite number, else held to
         0.5..2. */
@@ -117,6 +126,7 @@ private:
     void showFirstPanelOverlay (bool show);
     void bringSelectedPanelToFront();
     void resizeForCurrentSettings();
+    void resizeTo (int width, int height);
     void scaleChanged (const juce::var& value);
 
     void selectSnapshot (int index);
@@ -162,6 +172,9 @@ private:
     // Set as the window starts to close: a menu dismissed while the members go can still send the window
     // a mouse-enter, which must not mark the pointer as over a window that is no longer there.
     bool closing = false;
+
+    // A size the settings asked for while the host's view was not on the screen yet: taken when it goes there.
+    std::optional<juce::Point<int>> keptSize;
     int layoutId = 0;
     int connectedChannel = -1;
 

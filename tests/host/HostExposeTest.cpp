@@ -13,13 +13,14 @@ TEST (HostEditor, EveryUncoveredWindowIsRepaintedWithoutInput)
     std::unique_ptr<juce::AudioProcessorEditor> editor (host->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
 
-    // The restored settings reach the plug-in on the message thread: at scale 1.5, with the analyser and
-    // everything else below the channel panel off, the window is 1332 x 222 times 1.5.
+    // The restored settings reach the plug-in on its message thread, before or after the window goes on the
+    // screen; one that comes before waits for it there. At scale 1.5, with the analyser and everything else
+    // below the channel panel off, the window is 1332 x 222 times 1.5.
+    editor->addToDesktop (0);
+    editor->setVisible (true);
     ASSERT_TRUE (host.runUntil ([&]
                                 { return editor->getWidth() == 1998 && editor->getHeight() == 333; },
                                 "the window at the restored scale with the analyser off"));
-    editor->addToDesktop (0);
-    editor->setVisible (true);
 
     const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
     ASSERT_TRUE (host.runUntil ([&]

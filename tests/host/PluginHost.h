@@ -145,16 +145,12 @@ inline void ignoreXErrorsAsAHostDoes()
                  { return 0; });
 }
 
-/** The host state with some of the plug-in's saved settings replaced (by their names); empty when one of
-    the names is not among the saved settings. */
-inline juce::MemoryBlock withSettings (const juce::MemoryBlock& hostBlob, std::initializer_list<std::pair<const char*, juce::var>> settings)
+using Settings = std::initializer_list<std::pair<const char*, juce::var>>;
+
+/** The plug-in's own state stream (what its component writes) with some of its saved settings replaced (by
+    their names); empty when one of the names is not among the saved settings. */
+inline juce::MemoryBlock withSettingsInStream (const juce::MemoryBlock& stream, Settings settings)
 {
-    juce::MemoryBlock stream;
-
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
-        if (auto* component = xml->getChildByName ("IComponent"))
-            stream.fromBase64Encoding (component->getAllSubText());
-
     auto tree = juce::ValueTree::readFromData (stream.getData(), stream.getSize());
     auto saved = tree.getChildWithName ("SETTINGS");
     int replaced = 0;
@@ -172,16 +168,33 @@ inline juce::MemoryBlock withSettings (const juce::MemoryBlock& hostBlob, std::i
 
     juce::MemoryOutputStream bytes;
     tree.writeToStream (bytes);
+    return bytes.getMemoryBlock();
+}
+
+/** The host state (as JUCE's hosting saves it) with some of the plug-in's saved settings replaced (by their
+    names); empty when one of the names is not among the saved settings. */
+inline juce::MemoryBlock withSettings (const juce::MemoryBlock& hostBlob, Settings settings)
+{
+    juce::MemoryBlock stream;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            stream.fromBase64Encoding (component->getAllSubText());
+
+    const auto edited = withSettingsInStream (stream, settings);
+
+    if (edited.isEmpty())
+        return {};
 
     juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (bytes.getMemoryBlock().toBase64Encoding());
+    state.createNewChildElement ("IComponent")->addTextElement (edited.toBase64Encoding());
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (state, blob);
     return blob;
 }
 
 /** Restores the plug-in's current state with some settings replaced; false when a name is unknown. */
-inline bool applySettings (juce::AudioPluginInstance& instance, std::initializer_list<std::pair<const char*, juce::var>> settings)
+inline bool applySettings (juce::AudioPluginInstance& instance, Settings settings)
 {
     juce::MemoryBlock saved;
     instance.getStateInformation (saved);

@@ -557,6 +557,11 @@ TEST_F (EditorRender, InsideTheHostsWindowThePictureShownFollowsEveryChange)
     HostWindow window;
     window.setOpaque (true);
     window.addAndMakeVisible (e);
+
+    // On the screen, as a host's window is when its settings change: a window inside one that is not there
+    // yet keeps its size until it is.
+    qktest::ignoreXErrors();
+    window.addToDesktop (0);
     auto& m = *processor.paramsManager;
     juce::Image before;
 

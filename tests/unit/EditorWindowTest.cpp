@@ -304,6 +304,73 @@ TEST_F (EditorWindowTest, TheCornerGetsEachNewSizeCombinationAndNothingElse)
     EXPECT_EQ (e.getChartView().getBounds(), juce::Rectangle<int> (0, 222, 1332, 394));
 }
 
+// A host's view holds the window before the host attaches it; until then the framework would pass a resize on
+// to the host from a thread that is not the host's. Every setting that sizes the window only has its size kept
+// then, and the window takes it as the view goes on the screen.
+TEST_F (EditorWindowTest, InAHostsViewNotYetOnTheScreenASizeIsKeptAndTakenOnceItIsThere)
+{
+    qktest::ignoreXErrors();
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "scale", [&]
+          { set (SCALE_FACTOR, 1.5); } },
+        { "double view", [&]
+          { set (DOUBLE_WINDOW, true); } },
+        { "snapshot bar", [&]
+          { set (SNAPSHOT_VISIBLE, true); } },
+        { "analyser", [&]
+          { set (ANALYSER_ON_OFF, true); } },
+        { "analyser height", [&]
+          { set (ANALYSER_ON_OFF, true), set (ANALYSER_HEIGHT, 2); } },
+        { "hints", [&]
+          { set (HINTS_VISIBLE, true); } },
+    };
+
+    for (const auto& [name, change] : changes)
+    {
+        SCOPED_TRACE (name);
+        View{}.applyTo (manager);
+        auto& e = open();
+        ASSERT_EQ (e.getBounds(), juce::Rectangle<int> (1332, 222));
+
+        juce::Component view;
+        view.addAndMakeVisible (e);
+        change();
+
+        // Nothing moves in the unattached view; the size is only kept.
+        EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (1332, 222));
+        ASSERT_TRUE (e.getKeptSize().has_value());
+        const auto kept = *e.getKeptSize();
+
+        // A window opened anew on the same settings has the size that was kept.
+        {
+            Editor fresh (processor, manager);
+            EXPECT_EQ (juce::Point<int> (fresh.getWidth(), fresh.getHeight()), kept);
+        }
+
+        // Attached: the view goes on the screen, and the window takes the kept size there.
+        view.addToDesktop (0);
+        EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), kept);
+        EXPECT_FALSE (e.getKeptSize().has_value());
+
+        view.removeChildComponent (&e);
+        editor.reset();
+    }
+
+    // A setting that brings the size back to the one the window has leaves nothing to take.
+    View{}.applyTo (manager);
+    auto& e = open();
+    juce::Component view;
+    view.addAndMakeVisible (e);
+    set (SCALE_FACTOR, 1.5);
+    set (SCALE_FACTOR, 1.0);
+    EXPECT_FALSE (e.getKeptSize().has_value());
+    view.addToDesktop (0);
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (1332, 222));
+    view.removeChildComponent (&e);
+    editor.reset();
+}
+
 TEST_F (EditorWindowTest, AScaleFactorOutsideTheRangeIsAppliedAtItsLimitAndOneThatIsNoNumberAsOne)
 {
     const struct

@@ -1,0 +1,479 @@
+#include "PluginHost.h"
+#include "RawVst3Host.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <poll.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A host's window, as the plug-in's view sees it through the bare VST3 interfaces: the frame it may ask to
+// resize, with the host's run loop behind it. VST3 wants both called on the host's own (UI) thread; a host's
+// windowing code is not built for any other, and one that is resized from another thread while its own works
+// on the same window can crash. Each scene here notes the thread of every call the plug-in makes into the
+// frame and its run loop, in the orders a host may restore a state and open the window in.
+
+namespace
+{
+using namespace Steinberg;
+
+/** The host's window frame and its run loop, run on the test's thread (the host's UI thread). It notes every
+    call the plug-in makes into it and the thread it came on; it answers a resize as a host does (its own
+    window first, then the view's onSize) only on its own thread. */
+class RecordingFrame : public IPlugFrame,
+                       public Linux::IRunLoop
+{
+public:
+    explicit RecordingFrame (juce::Component& hostWindow)
+        : window (hostWindow) {}
+
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
+    {
+        if (!note ("resizeView") || view == nullptr || newSize == nullptr)
+            return kResultFalse;
+
+        window.setSize (newSize->getWidth(), newSize->getHeight());
+        return view->onSize (newSize);
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        note ("registerEventHandler");
+        const std::lock_guard<std::mutex> lock (mutex);
+        handlers.push_back ({ handler, fd });
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        note ("unregisterEventHandler");
+        const std::lock_guard<std::mutex> lock (mutex);
+        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (const auto& h)
+                                        { return h.handler == handler; }),
+                        handlers.end());
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        note ("registerTimer");
+        const std::lock_guard<std::mutex> lock (mutex);
+        timers.push_back ({ handler, (juce::uint32) milliseconds, juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds });
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        note ("unregisterTimer");
+        const std::lock_guard<std::mutex> lock (mutex);
+        timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const auto& t)
+                                      { return t.handler == handler; }),
+                      timers.end());
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID interfaceId, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (interfaceId, Linux::IRunLoop::iid))
+        {
+            *obj = static_cast<Linux::IRunLoop*> (this);
+            return kResultOk;
+        }
+
+        return qkhost::answerFor (static_cast<IPlugFrame*> (this), IPlugFrame::iid, interfaceId, obj);
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    /** Runs the host's loop for a while: the descriptors and timers the plug-in registered, and the host's own
+        window. */
+    void run (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        do
+        {
+            std::vector<Handler> ready;
+
+            {
+                std::vector<pollfd> fds;
+
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+
+                    for (const auto& h : handlers)
+                        fds.push_back ({ h.fd, POLLIN, 0 });
+                }
+
+                ::poll (fds.data(), (nfds_t) fds.size(), 2);
+                const std::lock_guard<std::mutex> lock (mutex);
+
+                for (const auto& fd : fds)
+                    if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                        for (const auto& h : handlers)
+                            if (h.fd == fd.fd)
+                                ready.push_back (h);
+            }
+
+            // A callback may register or unregister handlers: each is called only while it is still registered.
+            for (const auto& h : ready)
+                if (isRegistered (h))
+                    h.handler->onFDIsSet (h.fd);
+
+            for (auto* t : dueTimers())
+                t->onTimer();
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        } while (juce::Time::getMillisecondCounter() < end);
+    }
+
+    /** Runs the host's loop until the condition holds (or a generous limit passes). */
+    ::testing::AssertionResult runUntil (const std::function<bool()>& condition, const std::string& awaited)
+    {
+        return qktest::waitUntil (condition, awaited, 20000, [this]
+                                  { run (5); });
+    }
+
+    /** The calls that came on another thread than the host's, in order. */
+    std::vector<std::string> callsOffTheHostsThread() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return offThread;
+    }
+
+    int resizes() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return resizeCount;
+    }
+
+private:
+    struct Handler
+    {
+        Linux::IEventHandler* handler;
+        Linux::FileDescriptor fd;
+    };
+
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        juce::uint32 interval, due;
+    };
+
+    /** Notes a call; true when it came on the host's thread. */
+    bool note (const char* what)
+    {
+        const auto mine = std::this_thread::get_id() == hostThread;
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (std::string (what) == "resizeView")
+            ++resizeCount;
+
+        if (!mine)
+            offThread.push_back (what);
+
+        return mine;
+    }
+
+    bool isRegistered (const Handler& h) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return std::any_of (handlers.begin(), handlers.end(), [&h] (const auto& other)
+                            { return other.handler == h.handler && other.fd == h.fd; });
+    }
+
+    std::vector<Linux::ITimerHandler*> dueTimers()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        const auto now = juce::Time::getMillisecondCounter();
+        std::vector<Linux::ITimerHandler*> due;
+
+        for (auto& t : timers)
+            if ((juce::int32) (now - t.due) >= 0)
+            {
+                t.due = now + t.interval;
+                due.push_back (t.handler);
+            }
+
+        return due;
+    }
+
+    juce::Component& window;
+    const std::thread::id hostThread = std::this_thread::get_id();
+    mutable std::mutex mutex;
+    std::vector<Handler> handlers;
+    std::vector<Timer> timers;
+    std::vector<std::string> offThread;
+    int resizeCount = 0;
+};
+
+/** Counts the component restarts the plug-in asks for: the bus-layout fence below waits for them. */
+class RestartCounter : public qkhost::RawComponentHandler
+{
+public:
+    tresult PLUGIN_API restartComponent (int32) override
+    {
+        ++restarts;
+        return kResultOk;
+    }
+
+    std::atomic<int> restarts{ 0 };
+};
+
+struct HostWindow : juce::Component
+{
+    HostWindow()
+    {
+        setOpaque (true);
+        setSize (400, 100);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+};
+
+/** One instance as a host holds it, with the host's window, frame and run loop, and the plug-in's view. */
+class FrameScene
+{
+public:
+    FrameScene (qkhost::RawVst3Module& module)
+        : instance (module, &hostContext)
+    {
+        if (instance.ready)
+            instance.controller->setComponentHandler (&handler);
+    }
+
+    ~FrameScene()
+    {
+        close();
+        instance.controller->setComponentHandler (nullptr);
+    }
+
+    /** The state the plug-in holds now, with some settings replaced. */
+    juce::MemoryBlock stateWith (qkhost::Settings settings) const
+    {
+        return qkhost::withSettingsInStream (instance.getState(), settings);
+    }
+
+    /** The host makes the view and hands it its frame, as a host does before it has a window to put it in. */
+    bool createView()
+    {
+        view = instance.controller->createView (Vst::ViewType::kEditor);
+        return view != nullptr && view->setFrame (&frame) == kResultOk;
+    }
+
+    /** The host puts the view in its window: it sizes the window to the view first. */
+    bool attach()
+    {
+        ViewRect size;
+
+        if (view->getSize (&size) != kResultTrue)
+            return false;
+
+        window.setSize (size.getWidth(), size.getHeight());
+        frame.run (5);
+        return view->attached ((void*) window.getWindowHandle(), kPlatformTypeX11EmbedWindowID) == kResultTrue;
+    }
+
+    void close()
+    {
+        if (view == nullptr)
+            return;
+
+        view->removed();
+        view->setFrame (nullptr);
+        view->release();
+        view = nullptr;
+        frame.run (10);
+    }
+
+    /** The host holds the view unattached until the plug-in has taken a state it restored: two changes of the
+        bus layout are the fence. Each makes the plug-in tell the host, from its message thread, that the
+        parameters' titles changed; that thread takes its messages in order, so once the first has come the
+        restore has been read and has queued its settings, and once the second has come the settings have
+        reached the window. */
+    ::testing::AssertionResult holdUntilTheRestoreArrived()
+    {
+        const auto fence = [this] (Vst::SpeakerArrangement arrangement) -> ::testing::AssertionResult
+        {
+            const auto before = handler.restarts.load();
+
+            if (instance.processor->setBusArrangements (&arrangement, 1, &arrangement, 1) != kResultTrue)
+                return ::testing::AssertionFailure() << "the bus layout was refused";
+
+            // The view is not attached: the plug-in's messages run on its own thread, which this waits for.
+            return qktest::waitUntil ([&]
+                                      { return handler.restarts.load() > before; },
+                                      "the plug-in's message thread to reach the fence",
+                                      20000,
+                                      []
+                                      { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
+        };
+
+        if (auto mono = fence (Vst::SpeakerArr::kMono); !mono)
+            return mono;
+
+        return fence (Vst::SpeakerArr::kStereo);
+    }
+
+    /** The view's size as the host reads it, and the host's window. */
+    juce::Rectangle<int> viewSize() const
+    {
+        ViewRect size;
+        return view != nullptr && view->getSize (&size) == kResultTrue ? juce::Rectangle<int> (size.getWidth(), size.getHeight())
+                                                                       : juce::Rectangle<int>();
+    }
+
+    juce::Rectangle<int> hostWindowSize() const { return window.getLocalBounds(); }
+
+    /** A click of the pointer at a point of the view, in the view's pixels, through the X server. */
+    void clickInView (juce::Point<int> point)
+    {
+        auto* display = ::XOpenDisplay (nullptr);
+        ASSERT_NE (display, nullptr);
+        ::Window child = 0;
+        int x = 0, y = 0;
+        ::XTranslateCoordinates (display, (::Window) window.getWindowHandle(), DefaultRootWindow (display), point.x, point.y, &x, &y, &child);
+        ::XTestFakeMotionEvent (display, -1, x, y, 0);
+        ::XSync (display, False);
+        frame.run (100);
+        ::XTestFakeButtonEvent (display, 1, True, 0);
+        ::XSync (display, False);
+        frame.run (50);
+        ::XTestFakeButtonEvent (display, 1, False, 0);
+        ::XSync (display, False);
+        ::XCloseDisplay (display);
+    }
+
+    qkhost::RawHostContext hostContext;
+    qkhost::RawVst3Instance instance;
+    RestartCounter handler;
+    HostWindow window;
+    RecordingFrame frame{ window };
+    IPlugView* view = nullptr;
+};
+
+::testing::AssertionResult noCallOffTheHostsThread (const RecordingFrame& frame)
+{
+    const auto off = frame.callsOffTheHostsThread();
+
+    if (off.empty())
+        return ::testing::AssertionSuccess();
+
+    auto failure = ::testing::AssertionFailure() << off.size() << " calls into the host's frame came on another thread than the host's:";
+
+    for (const auto& call : off)
+        failure << " " << call;
+
+    return failure;
+}
+
+// Scale 1.5 with the analyser (at its default, middle height) and the hints: 1332 x (222 + 295.5 + 40), scaled.
+const juce::Rectangle<int> restoredSize (1998, 836);
+const juce::Rectangle<int> defaultSize (1332, 222);
+} // namespace
+
+TEST (HostFrame, EveryCallIntoTheHostsFrameComesOnTheHostsThreadWhateverTheOrderOfRestoreAndOpening)
+{
+    qkhost::ignoreXErrorsAsAHostDoes();
+    qkhost::RawVst3Module module;
+    ASSERT_TRUE (module);
+
+    const qkhost::Settings restored = { { "SCALE FACTOR", 1.5 }, { "ANALYSER ON/OFF", true }, { "HINTS VISIBLE", true } };
+
+    struct Order
+    {
+        const char* name;
+        std::function<void (FrameScene&, const juce::MemoryBlock&)> steps;
+    };
+
+    const Order orders[] = {
+        { "restore, then open", [] (FrameScene& scene, const juce::MemoryBlock& state)
+          {
+              scene.instance.setState (state);
+              ASSERT_TRUE (scene.createView());
+              ASSERT_TRUE (scene.attach());
+          } },
+        { "restore while the view waits unattached", [] (FrameScene& scene, const juce::MemoryBlock& state)
+          {
+              ASSERT_TRUE (scene.createView());
+              scene.instance.setState (state);
+              ASSERT_TRUE (scene.holdUntilTheRestoreArrived());
+              ASSERT_TRUE (scene.attach());
+          } },
+        { "open, then restore", [] (FrameScene& scene, const juce::MemoryBlock& state)
+          {
+              ASSERT_TRUE (scene.createView());
+              ASSERT_TRUE (scene.attach());
+              ASSERT_TRUE (scene.frame.runUntil ([&]
+                                                 { return scene.viewSize() == defaultSize; },
+                                                 "the window at its default size"));
+              scene.instance.setState (state);
+          } },
+    };
+
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE (order.name);
+        FrameScene scene (module);
+        ASSERT_TRUE (scene.instance.ready);
+
+        const auto state = scene.stateWith (restored);
+        ASSERT_FALSE (state.isEmpty());
+
+        order.steps (scene, state);
+
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        EXPECT_TRUE (scene.frame.runUntil ([&]
+                                           { return scene.viewSize() == restoredSize && scene.hostWindowSize() == restoredSize; },
+                                           "the view and the host's window at the restored size"))
+            << "view " << scene.viewSize().toString() << ", host's window " << scene.hostWindowSize().toString();
+
+        // A while more: a resize still on its way would come now.
+        scene.frame.run (300);
+        EXPECT_EQ (scene.viewSize(), restoredSize);
+        EXPECT_EQ (scene.hostWindowSize(), restoredSize);
+        EXPECT_TRUE (noCallOffTheHostsThread (scene.frame));
+        scene.close();
+        EXPECT_TRUE (noCallOffTheHostsThread (scene.frame));
+    }
+}
+
+// A setting changed in the window itself: the double-view button of the menu bar, clicked through the X
+// server. The window grows to two panels, asking the host from the host's thread.
+TEST (HostFrame, ASettingChangedInTheWindowResizesTheHostsWindowFromTheHostsThread)
+{
+    qkhost::ignoreXErrorsAsAHostDoes();
+    qkhost::RawVst3Module module;
+    ASSERT_TRUE (module);
+    FrameScene scene (module);
+    ASSERT_TRUE (scene.instance.ready);
+
+    ASSERT_TRUE (scene.createView());
+    ASSERT_TRUE (scene.attach());
+    ASSERT_TRUE (scene.frame.runUntil ([&]
+                                       { return scene.viewSize() == defaultSize; },
+                                       "the window at its default size"));
+    scene.frame.run (200);
+
+    // The double-view button sits left of the USB icon, in the menu bar's top 25 pixels.
+    const auto resizesBefore = scene.frame.resizes();
+    scene.clickInView ({ 1272, 12 });
+
+    const juce::Rectangle<int> doubleSize (1332, 420);
+    EXPECT_TRUE (scene.frame.runUntil ([&]
+                                       { return scene.viewSize() == doubleSize && scene.hostWindowSize() == doubleSize; },
+                                       "the window with both panels"))
+        << "view " << scene.viewSize().toString() << ", host's window " << scene.hostWindowSize().toString();
+    EXPECT_GT (scene.frame.resizes(), resizesBefore);
+    scene.frame.run (500);
+    EXPECT_TRUE (noCallOffTheHostsThread (scene.frame));
+}
