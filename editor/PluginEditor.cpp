@@ -366,7 +366,7 @@ void ZVEqAudioProcessorEditor::parentHierarchyChanged()
 {
     juce::QkPluginEditor::parentHierarchyChanged();
 
-    // Called on the host's thread as the host attaches its view (the wrapper puts its window on the desktop).
+    // Taken once the window is on the screen: as the host attaches its view, on the host's thread.
     if (keptSize.has_value() && !isWaitingForTheHostsWindow())
     {
         const auto size = *std::exchange (keptSize, std::nullopt);

@@ -82,7 +82,9 @@ public:
     static constexpr int panelHeight = 394;
     static constexpr int doubleViewStepMs = 250;
 
-    /** True while the window sits in a host's view that is not on the screen yet (see resizeTo). */
+    /** True while the window sits in a host's view that is not on the screen yet (see resizeTo). A host that
+        offers no run loop leaves our messages on the framework's thread even once the view is attached, so
+        there a size change after the opening still reaches the host from that thread: the framework's design. */
     bool isWaitingForTheHostsWindow() const noexcept { return getParentComponent() != nullptr && getPeer() == nullptr; }
 
     /** The size kept for the moment the host's view goes on the screen, if any. */

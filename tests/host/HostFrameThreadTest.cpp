@@ -5,6 +5,8 @@
 #include <X11/extensions/XTest.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -297,7 +299,8 @@ public:
         bus layout are the fence. Each makes the plug-in tell the host, from its message thread, that the
         parameters' titles changed; that thread takes its messages in order, so once the first has come the
         restore has been read and has queued its settings, and once the second has come the settings have
-        reached the window. */
+        reached the window. The one-channel step turns the double view off, so a state restored this way
+        leaves that setting out. */
     ::testing::AssertionResult holdUntilTheRestoreArrived()
     {
         const auto fence = [this] (Vst::SpeakerArrangement arrangement) -> ::testing::AssertionResult
