@@ -53,11 +53,7 @@ public:
     tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
     {
         note ("unregisterEventHandler");
-        const std::lock_guard<std::mutex> lock (mutex);
-        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (const auto& h)
-                                        { return h.handler == handler; }),
-                        handlers.end());
-        return kResultOk;
+        return removeEvery (handlers, handler);
     }
 
     tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
@@ -71,11 +67,7 @@ public:
     tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
     {
         note ("unregisterTimer");
-        const std::lock_guard<std::mutex> lock (mutex);
-        timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const auto& t)
-                                      { return t.handler == handler; }),
-                      timers.end());
-        return kResultOk;
+        return removeEvery (timers, handler);
     }
 
     tresult PLUGIN_API queryInterface (const TUID interfaceId, void** obj) override
@@ -166,6 +158,16 @@ private:
         Linux::ITimerHandler* handler;
         juce::uint32 interval, due;
     };
+
+    template <typename Entry, typename Handler>
+    tresult removeEvery (std::vector<Entry>& entries, Handler* handler)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        entries.erase (std::remove_if (entries.begin(), entries.end(), [handler] (const Entry& e)
+                                       { return e.handler == handler; }),
+                       entries.end());
+        return kResultOk;
+    }
 
     /** Notes a call; true when it came on the host's thread. */
     bool note (const char* what)
