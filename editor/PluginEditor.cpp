@@ -346,19 +346,17 @@ void ZVEqAudioProcessorEditor::resizeTo (int width, int height)
     // the host resize its window from that thread while its own thread is building the window. So the size
     // is only kept until the view goes on the screen: attaching moves our messages onto the host's thread
     // (in a host with a run loop) and puts the window on the desktop there, and the kept size is taken then.
+    const auto changesSize = getHeight() != height;
+
     if (isWaitingForTheHostsWindow())
     {
-        keptSize.reset();
-
-        if (getHeight() != height)
-            keptSize = juce::Point<int> (width, height);
-
+        keptSize = changesSize ? std::optional<juce::Point<int>> ({ width, height }) : std::nullopt;
         return;
     }
 
     keptSize.reset();
 
-    if (getHeight() != height)
+    if (changesSize)
         setBounds (getX(), getY(), width, height);
 }
 
@@ -368,10 +366,7 @@ void ZVEqAudioProcessorEditor::parentHierarchyChanged()
 
     // Taken once the window is on the screen: as the host attaches its view, on the host's thread.
     if (keptSize.has_value() && !isWaitingForTheHostsWindow())
-    {
-        const auto size = *std::exchange (keptSize, std::nullopt);
-        resizeTo (size.x, size.y);
-    }
+        resizeTo (keptSize->x, keptSize->y);
 }
 
 void ZVEqAudioProcessorEditor::resizeForCurrentSettings()
