@@ -44,5 +44,6 @@
 #include "gui/qk_ComponentWithHint.h"
 #include "gui/qk_FormattedText.h"
 #include "gui/qk_StrandedXEvents.h"
+#include "gui/qk_OwnXErrors.h"
 #include "values/qk_TypedValueParser.h"
 // clang-format on

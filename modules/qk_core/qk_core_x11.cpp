@@ -5,9 +5,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX || JUCE_BSD
+#include <X11/Xproto.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
+#include "gui/qk_OwnXErrors.h"
 #include "gui/qk_StrandedXEvents.h"
 
 namespace juce
@@ -20,6 +22,49 @@ namespace
     {
         auto* windowSystem = XWindowSystem::getInstanceWithoutCreating();
         return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    }
+
+    // What Xlib calls, per connection and error code, to turn an error from the wire into an XErrorEvent
+    // before it goes to the error handler; false from it means the error goes no further.
+    using ErrorFromWire = Bool (*) (::Display*, XErrorEvent*, xError*);
+    using SetErrorFromWire = ErrorFromWire (*) (::Display*, int, ErrorFromWire);
+
+    // Called wherever Xlib reads the error: on whichever thread is using the connection.
+    Bool takeOwnError ([[maybe_unused]] ::Display* display, [[maybe_unused]] XErrorEvent* error, xError*)
+    {
+#if JUCE_DEBUG
+        char text[128] = {};
+        X11Symbols::getInstance()->xGetErrorText (display, error->error_code, text, (int) sizeof (text) - 1);
+        DBG ("X error on the plug-in's own connection, kept from the host's handler: "
+             << text << " (request " << (int) error->request_code << "." << (int) error->minor_code
+             << ", resource 0x" << String::toHexString ((int64) error->resourceid) << ")");
+#endif
+        return False;
+    }
+
+    SetErrorFromWire setErrorFromWire()
+    {
+        // The library JUCE loads its X functions from; this handle keeps it loaded as long as we are.
+        static DynamicLibrary xLib ("libX11.so.6");
+        static const auto function = reinterpret_cast<SetErrorFromWire> (xLib.getFunction ("XESetWireToError"));
+        return function;
+    }
+
+    void keepErrorsOfTheOpenConnection()
+    {
+        JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+        auto* display = xDisplay();
+        auto set = setErrorFromWire();
+
+        if (display == nullptr || set == nullptr)
+            return;
+
+        XWindowSystemUtilities::ScopedXLock xLock;
+
+        // Every code an error can have: the core protocol's and any extension's.
+        for (int code = 1; code < 256; ++code)
+            set (display, code, takeOwnError);
     }
 } // namespace
 
@@ -40,6 +85,14 @@ void QkStrandedXEvents::dispatch()
     if (auto* display = xDisplay(); display != nullptr && areWaiting())
         LinuxEventLoopInternal::invokeEventLoopCallbackForFd (X11Symbols::getInstance()->xConnectionNumber (display));
 }
+
+void QkOwnXErrors::keepFromTheHost()
+{
+    if (MessageManager::existsAndIsLockedByCurrentThread())
+        keepErrorsOfTheOpenConnection();
+    else if (MessageManager::getInstanceWithoutCreating() != nullptr)
+        MessageManager::callAsync (keepErrorsOfTheOpenConnection);
+}
 #else
 bool QkStrandedXEvents::areWaiting()
 {
@@ -47,6 +100,8 @@ bool QkStrandedXEvents::areWaiting()
 }
 
 void QkStrandedXEvents::dispatch() {}
+
+void QkOwnXErrors::keepFromTheHost() {}
 #endif
 
 } // namespace juce

@@ -1,11 +1,9 @@
+#include "HostRunLoop.h"
 #include "PluginHost.h"
-#include "RawVst3Host.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <poll.h>
 
-#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -23,115 +21,13 @@ namespace
 {
 using namespace Steinberg;
 
-/** The host's window frame and its run loop, run on the test's thread (the host's UI thread). It notes every
-    call the plug-in makes into it and the thread it came on; it answers a resize as a host does (its own
-    window first, then the view's onSize) only on its own thread. */
-class RecordingFrame : public IPlugFrame,
-                       public Linux::IRunLoop
+/** The host's frame and run loop, run on the test's thread (the host's UI thread). It notes every call the
+    plug-in makes into it and the thread it came on; it answers a resize only on its own thread. */
+class RecordingFrame : public qkhost::RunLoopFrame
 {
 public:
     explicit RecordingFrame (juce::Component& hostWindow)
         : window (hostWindow) {}
-
-    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
-    {
-        if (!note ("resizeView") || view == nullptr || newSize == nullptr)
-            return kResultFalse;
-
-        window.setSize (newSize->getWidth(), newSize->getHeight());
-        return view->onSize (newSize);
-    }
-
-    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        note ("registerEventHandler");
-        const std::lock_guard<std::mutex> lock (mutex);
-        handlers.push_back ({ handler, fd });
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
-    {
-        note ("unregisterEventHandler");
-        return removeEvery (handlers, handler);
-    }
-
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
-    {
-        note ("registerTimer");
-        const std::lock_guard<std::mutex> lock (mutex);
-        timers.push_back ({ handler, (juce::uint32) milliseconds, juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds });
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
-    {
-        note ("unregisterTimer");
-        return removeEvery (timers, handler);
-    }
-
-    tresult PLUGIN_API queryInterface (const TUID interfaceId, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (interfaceId, Linux::IRunLoop::iid))
-        {
-            *obj = static_cast<Linux::IRunLoop*> (this);
-            return kResultOk;
-        }
-
-        return qkhost::answerFor (static_cast<IPlugFrame*> (this), IPlugFrame::iid, interfaceId, obj);
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    /** Runs the host's loop for a while: the descriptors and timers the plug-in registered, and the host's own
-        window. */
-    void run (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        do
-        {
-            std::vector<Handler> ready;
-
-            {
-                std::vector<pollfd> fds;
-
-                {
-                    const std::lock_guard<std::mutex> lock (mutex);
-
-                    for (const auto& h : handlers)
-                        fds.push_back ({ h.fd, POLLIN, 0 });
-                }
-
-                ::poll (fds.data(), (nfds_t) fds.size(), 2);
-                const std::lock_guard<std::mutex> lock (mutex);
-
-                for (const auto& fd : fds)
-                    if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
-                        for (const auto& h : handlers)
-                            if (h.fd == fd.fd)
-                                ready.push_back (h);
-            }
-
-            // A callback may register or unregister handlers: each is called only while it is still registered.
-            for (const auto& h : ready)
-                if (isRegistered (h))
-                    h.handler->onFDIsSet (h.fd);
-
-            for (auto* t : dueTimers())
-                t->onTimer();
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        } while (juce::Time::getMillisecondCounter() < end);
-    }
-
-    /** Runs the host's loop until the condition holds (or a generous limit passes). */
-    ::testing::AssertionResult runUntil (const std::function<bool()>& condition, const std::string& awaited)
-    {
-        return qktest::waitUntil (condition, awaited, 20000, [this]
-                                  { run (5); });
-    }
 
     /** The calls that came on another thread than the host's, in order. */
     std::vector<std::string> callsOffTheHostsThread() const
@@ -147,30 +43,8 @@ public:
     }
 
 private:
-    struct Handler
-    {
-        Linux::IEventHandler* handler;
-        Linux::FileDescriptor fd;
-    };
-
-    struct Timer
-    {
-        Linux::ITimerHandler* handler;
-        juce::uint32 interval, due;
-    };
-
-    template <typename Entry, typename Handler>
-    tresult removeEvery (std::vector<Entry>& entries, Handler* handler)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        entries.erase (std::remove_if (entries.begin(), entries.end(), [handler] (const Entry& e)
-                                       { return e.handler == handler; }),
-                       entries.end());
-        return kResultOk;
-    }
-
     /** Notes a call; true when it came on the host's thread. */
-    bool note (const char* what)
+    bool onCall (const char* what) override
     {
         const auto mine = std::this_thread::get_id() == hostThread;
         const std::lock_guard<std::mutex> lock (mutex);
@@ -184,34 +58,11 @@ private:
         return mine;
     }
 
-    bool isRegistered (const Handler& h) const
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return std::any_of (handlers.begin(), handlers.end(), [&h] (const auto& other)
-                            { return other.handler == h.handler && other.fd == h.fd; });
-    }
-
-    std::vector<Linux::ITimerHandler*> dueTimers()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        const auto now = juce::Time::getMillisecondCounter();
-        std::vector<Linux::ITimerHandler*> due;
-
-        for (auto& t : timers)
-            if ((juce::int32) (now - t.due) >= 0)
-            {
-                t.due = now + t.interval;
-                due.push_back (t.handler);
-            }
-
-        return due;
-    }
+    void resizeHostWindow (int width, int height) override { window.setSize (width, height); }
 
     juce::Component& window;
     const std::thread::id hostThread = std::this_thread::get_id();
     mutable std::mutex mutex;
-    std::vector<Handler> handlers;
-    std::vector<Timer> timers;
     std::vector<std::string> offThread;
     int resizeCount = 0;
 };

@@ -61,6 +61,9 @@ QkPluginInstance::QkPluginInstance (QkParamsManager* manager, const BusesPropert
     hostWritePoller.emplace();
     (*hostWritePoller)->add (this);
 
+    // The framework opened its X connection before it made us; its errors are ours to take from here on.
+    QkOwnXErrors::keepFromTheHost();
+
     if (MessageManager::getInstanceWithoutCreating() != nullptr)
         shutdownWatch = new FrameworkShutdownWatch ([this]
                                                     {
@@ -311,6 +314,9 @@ bool QkPluginInstance::HostWritePoller::dispatchAll()
 QkPluginEditor::QkPluginEditor (AudioProcessor& p)
     : AudioProcessorEditor (p)
 {
+    // Before the window exists; again, in case the connection was opened anew since the instance was made.
+    QkOwnXErrors::keepFromTheHost();
+
     // X events Xlib took off the connection outside its handler (an expose among them) are handed on
     // right after the refresh that found them, and what they uncovered is painted at once; otherwise
     // they would wait for the next event on the connection, such as the pointer moving.
