@@ -62,8 +62,9 @@ namespace
 
         XWindowSystemUtilities::ScopedXLock xLock;
 
-        // Every code an error can have: the core protocol's and any extension's.
-        for (int code = 1; code < 256; ++code)
+        // Every code an error can have: the core protocol's and any extension's. Xlib leaves entry 0 unset when
+        // it makes the table, so it gets ours too.
+        for (int code = 0; code < 256; ++code)
             set (display, code, takeOwnError);
     }
 } // namespace

@@ -1,15 +1,18 @@
 #include "HostRunLoop.h"
 #include "PluginHost.h"
-#include "support/DebugOutputCapture.h"
 #include "support/XConnectionRelay.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <set>
+#include <streambuf>
+#include <string>
 #include <vector>
 
 // Xlib has one error handler for the whole process, and in a plug-in it is the host's. GTK's ends the process
@@ -32,12 +35,17 @@ struct HostErrorHandler
         int code, request;
     };
 
-    static void install() { ::XSetErrorHandler (handle); }
-
     static void addOwnConnection (::Display* display)
     {
         const std::lock_guard<std::mutex> lock (mutex());
         own().insert (display);
+    }
+
+    /** Before the connection closes: a connection opened later may get its address. */
+    static void removeOwnConnection (::Display* display)
+    {
+        const std::lock_guard<std::mutex> lock (mutex());
+        own().erase (display);
     }
 
     static std::vector<Seen> seen()
@@ -82,6 +90,56 @@ struct HostErrorHandler
     }
 };
 
+/** The host's handler for the test's while; the one before it afterwards. */
+struct HostHandlerInstalled
+{
+    HostHandlerInstalled()
+        : previous (::XSetErrorHandler (HostErrorHandler::handle)) {}
+    ~HostHandlerInstalled() { ::XSetErrorHandler (previous); }
+
+    const XErrorHandler previous;
+};
+
+/** What is written to std::cerr while it lives, from any thread. It is made before the plug-in is loaded and
+    goes after the plug-in is unloaded, when none of the plug-in's threads can be writing. It keeps no buffer of
+    the stream's own, so every character reaches it under its lock. */
+class ErrorOutputCapture : private std::streambuf
+{
+public:
+    ErrorOutputCapture()
+        : previous (std::cerr.rdbuf (this)) {}
+    ~ErrorOutputCapture() override { std::cerr.rdbuf (previous); }
+
+    std::string text() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return captured;
+    }
+
+private:
+    int_type overflow (int_type c) override
+    {
+        if (!traits_type::eq_int_type (c, traits_type::eof()))
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            captured += traits_type::to_char_type (c);
+        }
+
+        return traits_type::not_eof (c);
+    }
+
+    std::streamsize xsputn (const char* text, std::streamsize count) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        captured.append (text, (size_t) count);
+        return count;
+    }
+
+    std::streambuf* const previous;
+    mutable std::mutex mutex;
+    std::string captured;
+};
+
 /** A trap the host puts in for a while, as GTK 3 does around its own requests: another handler for the whole
     process, and the previous one put back afterwards. */
 struct TrapHandler
@@ -122,8 +180,11 @@ public:
 
     ~Host()
     {
-        if (display != nullptr)
-            ::XCloseDisplay (display);
+        if (display == nullptr)
+            return;
+
+        HostErrorHandler::removeOwnConnection (display);
+        ::XCloseDisplay (display);
     }
 
     /** The windows inside the host's top-level window that are not its own. */
@@ -217,9 +278,9 @@ bool requestAfterError (const std::vector<qktest::XConnectionRelay::Message>& me
 }
 } // namespace
 
-// The fault a user met: the host's socket tells the embedded window that it lost the focus; JUCE asks the server
-// which window has the focus and walks up from it, and the window it got, the window manager's frame of a closing
-// window, is destroyed under it. Here the host's focus window disappears right before the plug-in's query of it
+// When the host's socket tells the embedded window that it lost the focus, JUCE asks the server which window has
+// the focus and walks up from it; as a window closes, the window it got (the window manager's frame of the closing
+// window) can be destroyed under that walk. Here the host's focus window disappears right before the plug-in's query of it
 // reaches the server. The plug-in's connection gets BadWindow for the query, every time; the host's handler must
 // never see it. Its own errors it must get: while the plug-in is loaded, around its own trap, after the plug-in's
 // window closed and after the plug-in is unloaded.
@@ -236,13 +297,13 @@ TEST (HostXErrors, AnErrorOnThePluginsConnectionNeverReachesTheHostsHandlerAndTh
         { "the plug-in's events served on its own thread", false },
     };
 
-    HostErrorHandler::install();
+    const HostHandlerInstalled handler;
 
     for (const auto& scene : scenes)
     {
         SCOPED_TRACE (scene.name);
         qktest::XConnectionRelay relay;
-        ASSERT_TRUE (relay.isListening());
+        ASSERT_TRUE (relay.isListening()) << "no display number free for the relay, or DISPLAY is not a local \":N\"";
         Host host;
         ASSERT_NE (host.display, nullptr);
         qkhost::RunLoopFrame frame (scene.hostRunLoop);
@@ -254,6 +315,8 @@ TEST (HostXErrors, AnErrorOnThePluginsConnectionNeverReachesTheHostsHandlerAndTh
                                      : qktest::waitUntil (condition, awaited, 20000, []
                                                           { juce::Thread::sleep (2); });
         };
+
+        ErrorOutputCapture errorOutput;
 
         {
             auto plugin = std::make_unique<PluginThroughRelay> (relay);
@@ -277,28 +340,21 @@ TEST (HostXErrors, AnErrorOnThePluginsConnectionNeverReachesTheHostsHandlerAndTh
             auto* destroyer = ::XOpenDisplay (nullptr);
             ASSERT_NE (destroyer, nullptr);
             HostErrorHandler::addOwnConnection (destroyer);
-            relay.beforeRequest (X_QueryTree, (std::uint32_t) host.focusWindow, [destroyer, w = host.focusWindow]
+            std::atomic<bool> destroyed{ false };
+            relay.beforeRequest (X_QueryTree, (std::uint32_t) host.focusWindow, [destroyer, &destroyed, w = host.focusWindow]
                                  {
                                      ::XDestroyWindow (destroyer, w);
-                                     ::XSync (destroyer, False); });
+                                     ::XSync (destroyer, False);
+                                     destroyed = true; });
 
-            {
-                qktest::DebugOutputCapture debugOutput;
-                host.sendXEmbed (embedded, 5); // XEMBED_FOCUS_OUT
-                host.sendXEmbed (embedded, 4); // XEMBED_FOCUS_IN: its focus check follows the error's
-                EXPECT_TRUE (serve ([&]
-                                    { return requestAfterError (relay.messages(), BadWindow, X_QueryTree, X_GetInputFocus); },
-                                    "the plug-in's connection to get BadWindow for its query and go on"));
-
-                // A developer hears of the error in a debug build; a user's log stays quiet.
-                const auto told = debugOutput.output().find ("BadWindow") != std::string::npos;
-#if JUCE_DEBUG
-                EXPECT_TRUE (told) << debugOutput.output();
-#else
-                EXPECT_FALSE (told) << debugOutput.output();
-#endif
-            }
-
+            host.sendXEmbed (embedded, 5); // XEMBED_FOCUS_OUT
+            host.sendXEmbed (embedded, 4); // XEMBED_FOCUS_IN: its focus check follows the error's
+            EXPECT_TRUE (serve ([&]
+                                { return requestAfterError (relay.messages(), BadWindow, X_QueryTree, X_GetInputFocus); },
+                                "the plug-in's connection to get BadWindow for its query and go on"));
+            EXPECT_TRUE (destroyed) << "the plug-in's focus check never asked for the host's focus window";
+            relay.beforeRequest (0, 0, {});
+            HostErrorHandler::removeOwnConnection (destroyer);
             ::XCloseDisplay (destroyer);
 
             const auto before = HostErrorHandler::seen().size();
@@ -332,5 +388,13 @@ TEST (HostXErrors, AnErrorOnThePluginsConnectionNeverReachesTheHostsHandlerAndTh
         host.makeOwnError();
         EXPECT_TRUE (hostSaw (X_QueryTree, host.display, afterUnload)) << "after the plug-in was unloaded";
         EXPECT_EQ (::XSetErrorHandler (&HostErrorHandler::handle), &HostErrorHandler::handle);
+
+        // A developer hears of the plug-in's error in a debug build; a user's log stays quiet.
+        const auto told = errorOutput.text().find ("kept from the host's handler: BadWindow") != std::string::npos;
+#if JUCE_DEBUG
+        EXPECT_TRUE (told) << errorOutput.text();
+#else
+        EXPECT_FALSE (told) << errorOutput.text();
+#endif
     }
 }

@@ -183,10 +183,12 @@ struct XConnectionRelay::Impl
             if (fds[0].revents != 0)
                 return;
 
+            const auto polled = connections.size();
+
             if (fds[1].revents != 0)
                 accept();
 
-            for (size_t i = 0; i < connections.size(); ++i)
+            for (size_t i = 0; i < polled; ++i)
             {
                 auto& c = connections[i];
                 const auto clientReady = fds[2 + 2 * i].revents != 0, serverReady = fds[3 + 2 * i].revents != 0;
@@ -257,6 +259,10 @@ struct XConnectionRelay::Impl
             if (c.fromClient.size() < length)
                 return true;
 
+            // Only the byte order of this machine's Xlib is read.
+            if (c.fromClient[0] != 'l')
+                return false;
+
             const auto setUp = withAuthorisationFor (serverNumber, { c.fromClient.begin(), c.fromClient.begin() + (std::ptrdiff_t) length });
 
             if (!writeAll (c.server, setUp.data(), setUp.size()))
@@ -285,7 +291,10 @@ struct XConnectionRelay::Impl
             if (big)
                 length = read32 (c.fromClient, done + 4) * 4;
 
-            if (length == 0 || available < length)
+            if (length == 0)
+                return false;
+
+            if (available < length)
                 break;
 
             const auto firstWordAt = big ? 8u : 4u;

@@ -14,6 +14,11 @@ namespace juce
     The table belongs to the connection and goes when JUCE closes it, so nothing of ours is left with Xlib
     once the plug-in is unloaded. A debug build prints each error it takes; a release build is quiet.
 
+    JUCE opens the connection, and makes its first requests on it, before it makes the first instance: the
+    table is in place from then on (once the message thread has taken the instance's request), for everything
+    the plug-in does with windows, events, painting and focus. What JUCE asks while it opens the connection
+    is out of our reach.
+
     Nothing on platforms other than X11. */
 struct QkOwnXErrors
 {
