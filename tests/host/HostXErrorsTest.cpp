@@ -1,5 +1,6 @@
 #include "HostRunLoop.h"
 #include "PluginHost.h"
+#include "support/DebugOutputCapture.h"
 #include "support/XConnectionRelay.h"
 
 #include <X11/Xlib.h>
@@ -8,10 +9,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <mutex>
 #include <set>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -98,46 +97,6 @@ struct HostHandlerInstalled
     ~HostHandlerInstalled() { ::XSetErrorHandler (previous); }
 
     const XErrorHandler previous;
-};
-
-/** What is written to std::cerr while it lives, from any thread. It is made before the plug-in is loaded and
-    goes after the plug-in is unloaded, when none of the plug-in's threads can be writing. It keeps no buffer of
-    the stream's own, so every character reaches it under its lock. */
-class ErrorOutputCapture : private std::streambuf
-{
-public:
-    ErrorOutputCapture()
-        : previous (std::cerr.rdbuf (this)) {}
-    ~ErrorOutputCapture() override { std::cerr.rdbuf (previous); }
-
-    std::string text() const
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return captured;
-    }
-
-private:
-    int_type overflow (int_type c) override
-    {
-        if (!traits_type::eq_int_type (c, traits_type::eof()))
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            captured += traits_type::to_char_type (c);
-        }
-
-        return traits_type::not_eof (c);
-    }
-
-    std::streamsize xsputn (const char* text, std::streamsize count) override
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        captured.append (text, (size_t) count);
-        return count;
-    }
-
-    std::streambuf* const previous;
-    mutable std::mutex mutex;
-    std::string captured;
 };
 
 /** A trap the host puts in for a while, as GTK 3 does around its own requests: another handler for the whole
@@ -249,7 +208,7 @@ struct PluginThroughRelay
     }
 
     const std::string realDisplay = std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "";
-    const bool pointedAtRelay;
+    const bool pointedAtRelay; // set before the module and the instance below are made
     qkhost::RawHostContext hostContext;
     qkhost::RawVst3Module module;
     qkhost::RawVst3Instance instance;
@@ -280,8 +239,8 @@ bool requestAfterError (const std::vector<qktest::XConnectionRelay::Message>& me
 
 // When the host's socket tells the embedded window that it lost the focus, JUCE asks the server which window has
 // the focus and walks up from it; as a window closes, the window it got (the window manager's frame of the closing
-// window) can be destroyed under that walk. Here the host's focus window disappears right before the plug-in's query of it
-// reaches the server. The plug-in's connection gets BadWindow for the query, every time; the host's handler must
+// window) can be destroyed under that walk. Here the host's focus window disappears right before the plug-in's
+// query of it reaches the server. The plug-in's connection gets BadWindow for the query, every time; the host's handler must
 // never see it. Its own errors it must get: while the plug-in is loaded, around its own trap, after the plug-in's
 // window closed and after the plug-in is unloaded.
 TEST (HostXErrors, AnErrorOnThePluginsConnectionNeverReachesTheHostsHandlerAndTheHostsOwnStillDo)
@@ -316,7 +275,8 @@ TEST (HostXErrors, AnErrorOnThePluginsConnectionNeverReachesTheHostsHandlerAndTh
                                                           { juce::Thread::sleep (2); });
         };
 
-        ErrorOutputCapture errorOutput;
+        // Made before the plug-in is loaded and gone after it is unloaded: none of its threads writes meanwhile.
+        qktest::DebugOutputCapture errorOutput;
 
         {
             auto plugin = std::make_unique<PluginThroughRelay> (relay);
@@ -390,11 +350,11 @@ TEST (HostXErrors, AnErrorOnThePluginsConnectionNeverReachesTheHostsHandlerAndTh
         EXPECT_EQ (::XSetErrorHandler (&HostErrorHandler::handle), &HostErrorHandler::handle);
 
         // A developer hears of the plug-in's error in a debug build; a user's log stays quiet.
-        const auto told = errorOutput.text().find ("kept from the host's handler: BadWindow") != std::string::npos;
+        const auto told = errorOutput.output().find ("kept from the host's handler: BadWindow") != std::string::npos;
 #if JUCE_DEBUG
-        EXPECT_TRUE (told) << errorOutput.text();
+        EXPECT_TRUE (told) << errorOutput.output();
 #else
-        EXPECT_FALSE (told) << errorOutput.text();
+        EXPECT_FALSE (told) << errorOutput.output();
 #endif
     }
 }
