@@ -1,8 +1,8 @@
 #include "HostRunLoop.h"
 #include "PluginHost.h"
+#include "support/SharedScreen.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <atomic>
 #include <functional>
@@ -188,23 +188,20 @@ public:
 
     juce::Rectangle<int> hostWindowSize() const { return window.getLocalBounds(); }
 
-    /** A click of the pointer at a point of the view, in the view's pixels, through the X server. */
-    void clickInView (juce::Point<int> point)
+    /** A click of the real pointer at a point of the view, in the view's pixels, through the X server. */
+    void clickInView (qktest::RealPointer& pointer, juce::Point<int> point)
     {
         auto* display = ::XOpenDisplay (nullptr);
         ASSERT_NE (display, nullptr);
         ::Window child = 0;
         int x = 0, y = 0;
         ::XTranslateCoordinates (display, (::Window) window.getWindowHandle(), DefaultRootWindow (display), point.x, point.y, &x, &y, &child);
-        ::XTestFakeMotionEvent (display, -1, x, y, 0);
-        ::XSync (display, False);
-        frame.run (100);
-        ::XTestFakeButtonEvent (display, 1, True, 0);
-        ::XSync (display, False);
-        frame.run (50);
-        ::XTestFakeButtonEvent (display, 1, False, 0);
-        ::XSync (display, False);
         ::XCloseDisplay (display);
+        pointer.moveTo (x, y);
+        frame.run (100);
+        pointer.press();
+        frame.run (50);
+        pointer.release();
     }
 
     qkhost::RawHostContext hostContext;
@@ -310,6 +307,9 @@ TEST (HostFrame, ASettingChangedInTheWindowResizesTheHostsWindowFromTheHostsThre
     qkhost::ignoreXErrorsAsAHostDoes();
     qkhost::RawVst3Module module;
     ASSERT_TRUE (module);
+    // Made before the scene, so it goes after it: the pointer is put back once nothing of the test is under it.
+    qktest::RealPointer pointer;
+    ASSERT_TRUE (pointer.isValid());
     FrameScene scene (module);
     ASSERT_TRUE (scene.instance.ready);
 
@@ -322,7 +322,7 @@ TEST (HostFrame, ASettingChangedInTheWindowResizesTheHostsWindowFromTheHostsThre
 
     // The double-view button sits left of the USB icon, in the menu bar's top 25 pixels.
     const auto resizesBefore = scene.frame.resizes();
-    scene.clickInView ({ 1272, 12 });
+    scene.clickInView (pointer, { 1272, 12 });
 
     const juce::Rectangle<int> doubleSize (1332, 420);
     EXPECT_TRUE (scene.frame.runUntil ([&]

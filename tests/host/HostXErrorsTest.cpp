@@ -1,6 +1,7 @@
 #include "HostRunLoop.h"
 #include "PluginHost.h"
 #include "support/DebugOutputCapture.h"
+#include "support/SharedScreen.h"
 #include "support/XConnectionRelay.h"
 
 #include <X11/Xlib.h>
@@ -126,8 +127,7 @@ public:
         HostErrorHandler::addOwnConnection (display);
 
         // A desktop's window manager and toolkit have made these atoms; JUCE uses them only if they exist.
-        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_NET_WM_ALLOWED_ACTIONS", "_MOTIF_WM_HINTS" })
-            ::XInternAtom (display, name, False);
+        qktest::makeTheAtomsOfADesktop (display);
 
         const auto root = DefaultRootWindow (display);
         window = ::XCreateSimpleWindow (display, root, 0, 0, 1400, 900, 0, 0, 0);

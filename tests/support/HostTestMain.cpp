@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "SharedScreen.h"
 #include "TestScreen.h"
 
 int main (int argc, char** argv)
@@ -12,13 +13,21 @@ int main (int argc, char** argv)
 
     qktest::useTheScreenCTestGave();
 
+    // Whatever an earlier test process left on this screen, this one starts from the same state, and each
+    // of its tests must leave it so; it is put back as found once the framework has closed its windows.
+    qktest::SharedScreen screen;
+    screen.watchEachTest();
+
     char homeTemplate[] = "/tmp/qk-host-tests-home-XXXXXX";
 
     if (auto* home = ::mkdtemp (homeTemplate))
         ::setenv ("HOME", home, 1);
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    const auto result = RUN_ALL_TESTS();
+    auto result = RUN_ALL_TESTS();
+
+    if (screen.aTestLeftSomething())
+        result = 1;
 
     juce::File (homeTemplate).deleteRecursively();
     return result;

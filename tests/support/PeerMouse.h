@@ -8,8 +8,10 @@ namespace qktest
 {
 /** Puts a component in a window of its own (under Xvfb) and drives JUCE's main mouse through the window's
     peer, the way the platform layer does: JUCE then finds the component under the pointer, honours hitTest
-    and setInterceptsMouseClicks, and tells mouse listeners, exactly as for a user's mouse. Positions are
-    in the component's own coordinates. Message thread. */
+    and setInterceptsMouseClicks, and tells mouse listeners, exactly as for a user's mouse. A press also sets
+    what a real one sets, the framework's record of the buttons held, so the X server's crossing events (a
+    window opening or closing under the real pointer) cannot end it, as they cannot end a user's press.
+    Positions are in the component's own coordinates. Message thread. */
 class PeerMouse
 {
 public:
@@ -28,7 +30,11 @@ public:
 
     ~PeerMouse()
     {
-        moveTo ({ -1000.0f, -1000.0f });
+        // A press still held lets go, so the framework's button state is as this found it.
+        if (buttonDown)
+            release ({ -1000.0f, -1000.0f });
+        else
+            moveTo ({ -1000.0f, -1000.0f });
 
         if (ownsWindow)
             component.removeFromDesktop();
@@ -40,6 +46,7 @@ public:
     {
         moveTo (p);
         buttonDown = true;
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withFlags (juce::ModifierKeys::leftButtonModifier);
         send (p, juce::ModifierKeys::leftButtonModifier);
     }
 
@@ -47,6 +54,7 @@ public:
     {
         moveTo (p);
         buttonDown = false;
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutFlags (juce::ModifierKeys::leftButtonModifier);
         send (p, 0);
     }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "SharedScreen.h"
 #include "TestScreen.h"
 
 int main (int argc, char** argv)
@@ -11,6 +12,11 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
 
     qktest::useTheScreenCTestGave();
+
+    // Whatever an earlier test process left on this screen, this one starts from the same state, and each
+    // of its tests must leave it so; it is put back as found once the framework has closed its windows.
+    qktest::SharedScreen screen;
+    screen.watchEachTest();
 
     // Tests never touch the real home folder: JUCE derives the user's folders (and so the preset
     // folder) from $HOME.
@@ -24,7 +30,10 @@ int main (int argc, char** argv)
     // A processor built directly in a test behaves as it does inside the VST3 wrapper.
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST3;
 
-    const auto result = RUN_ALL_TESTS();
+    auto result = RUN_ALL_TESTS();
+
+    if (screen.aTestLeftSomething())
+        result = 1;
 
     juce::File (homeTemplate).deleteRecursively();
     return result;
