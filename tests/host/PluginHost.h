@@ -133,7 +133,7 @@ private:
     std::map<int, int> begins, ends;
 };
 /** A host installs its own X error handler; without one, Xlib's default ends the process on the first
-    error, and on a bare Xvfb (no window manager) the plug-in's window-state queries raise BadAtom. */
+    error (a query of a window already gone, say). */
 inline void ignoreXErrorsAsAHostDoes()
 {
     using Handler = int (*) (void*, void*);

@@ -10,8 +10,10 @@ namespace qktest
     peer, the way the platform layer does: JUCE then finds the component under the pointer, honours hitTest
     and setInterceptsMouseClicks, and tells mouse listeners, exactly as for a user's mouse. A press also sets
     what a real one sets, the framework's record of the buttons held, so the X server's crossing events (a
-    window opening or closing under the real pointer) cannot end it, as they cannot end a user's press.
-    Positions are in the component's own coordinates. Message thread. */
+    window opening or closing under the real pointer) cannot end it, as they cannot end a user's press. The
+    server itself knows of no press: whatever asks it for the buttons (a popup menu's or a drag's timer) reads
+    none held, and the framework then takes the next real motion as the button let go. Positions are in the
+    component's own coordinates. Message thread. */
 class PeerMouse
 {
 public:

@@ -6,8 +6,8 @@
 namespace qktest
 {
 /** JUCE leaves X error handling to the host when it is not a standalone application, and Xlib's default
-    handler ends the process: without a window manager (plain Xvfb) the peers' WM_STATE queries fail with
-    BadAtom. Hosts install their own handler; tests that open windows call this first. */
+    handler ends the process on the first error (a peer's query of a window already gone, say). Hosts install
+    their own handler; tests that open windows call this first. */
 void ignoreXErrors();
 
 /** Reads what the X server shows of a window (0xRRGGBB per pixel, row by row); empty when it cannot.

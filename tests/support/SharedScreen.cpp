@@ -15,9 +15,9 @@ namespace qktest
 {
 namespace
 {
-    /** Errors on this file's own connections are answered by the server alone (a focus window found earlier may
-        be gone by the time it is given back); Xlib's default handler would end the process. Set only before the
-        framework opens its connection and after it closed it, so no other thread's errors come here. */
+    /** The focus window found at the start may be gone by the time it is given back, and Xlib's default
+        handler would end the process on that error. The handler is the whole process's: this is set only
+        after the framework has closed its connection, so no other connection's errors come here. */
     class QuietXErrors
     {
     public:
@@ -88,12 +88,16 @@ void makeTheAtomsOfADesktop (Display* display)
 //==============================================================================
 struct SharedScreen::Pimpl
 {
-    /** The state every test starts from. */
+    /** The state every test starts from. Nothing here can raise an X error. */
     void setUp()
     {
-        QuietXErrors quiet;
         letGoOfEverything (display);
         ::XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, parkedX, parkedY);
+        giveTheFocusToThePointer();
+    }
+
+    void giveTheFocusToThePointer()
+    {
         ::XSetInputFocus (display, PointerRoot, RevertToPointerRoot, CurrentTime);
         ::XSync (display, False);
     }
@@ -132,7 +136,11 @@ struct SharedScreen::Pimpl
             const auto left = screen.whatWasLeft();
 
             if (left.empty())
+            {
+                // The focus is the product's to take; the next test of this process starts without it all the same.
+                screen.giveTheFocusToThePointer();
                 return;
+            }
 
             std::cout << "[ LEFTOVER ] " << test.test_suite_name() << "." << test.name() << " left the shared screen with " << left << std::endl;
             screen.somethingLeft = true;
@@ -147,6 +155,7 @@ struct SharedScreen::Pimpl
     PointerState found;
     ::Window foundFocus = PointerRoot;
     int foundRevert = RevertToPointerRoot;
+    unsigned int foundLocks = 0;
     int parkedX = 0, parkedY = 0;
     bool somethingLeft = false;
 };
@@ -154,17 +163,22 @@ struct SharedScreen::Pimpl
 SharedScreen::SharedScreen()
     : pimpl (std::make_unique<Pimpl>())
 {
+    // Listing the tests opens no window: the screen is left alone.
+    if (::testing::GTEST_FLAG (list_tests))
+        return;
+
     auto& p = *pimpl;
     p.display = ::XOpenDisplay (nullptr);
 
     if (p.display == nullptr)
         return;
 
-    {
-        QuietXErrors quiet;
-        p.found = queryPointer (p.display);
-        ::XGetInputFocus (p.display, &p.foundFocus, &p.foundRevert);
-    }
+    p.found = queryPointer (p.display);
+    ::XGetInputFocus (p.display, &p.foundFocus, &p.foundRevert);
+    XkbStateRec keyboard{};
+
+    if (::XkbGetState (p.display, XkbUseCoreKbd, &keyboard) == Success)
+        p.foundLocks = keyboard.locked_mods;
 
     makeTheAtomsOfADesktop (p.display);
     p.parkedX = DisplayWidth (p.display, DefaultScreen (p.display)) - 1;
@@ -179,11 +193,16 @@ SharedScreen::~SharedScreen()
     if (p.display == nullptr)
         return;
 
-    QuietXErrors quiet;
     letGoOfEverything (p.display);
+    ::XkbLockModifiers (p.display, XkbUseCoreKbd, 0xFF, p.foundLocks);
     ::XWarpPointer (p.display, None, DefaultRootWindow (p.display), 0, 0, 0, 0, p.found.x, p.found.y);
-    ::XSetInputFocus (p.display, p.foundFocus, p.foundRevert, CurrentTime);
-    ::XSync (p.display, False);
+
+    {
+        QuietXErrors quiet;
+        ::XSetInputFocus (p.display, p.foundFocus, p.foundRevert, CurrentTime);
+        ::XSync (p.display, False);
+    }
+
     ::XCloseDisplay (p.display);
 }
 
@@ -207,6 +226,13 @@ RealPointer::RealPointer()
     : pimpl (std::make_unique<Pimpl>())
 {
     pimpl->display = ::XOpenDisplay (nullptr);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+    if (pimpl->display != nullptr && !::XTestQueryExtension (pimpl->display, &eventBase, &errorBase, &major, &minor))
+    {
+        ::XCloseDisplay (pimpl->display);
+        pimpl->display = nullptr;
+    }
 
     if (pimpl->display != nullptr)
         pimpl->found = queryPointer (pimpl->display);

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
+#include <iostream>
 
 #include "SharedScreen.h"
 #include "TestScreen.h"
@@ -13,8 +14,9 @@ int main (int argc, char** argv)
 
     qktest::useTheScreenCTestGave();
 
-    // Whatever an earlier test process left on this screen, this one starts from the same state, and each
-    // of its tests must leave it so; it is put back as found once the framework has closed its windows.
+    // Whatever an earlier test process left on this screen, this one starts from the same state; each of its
+    // tests must leave the pointer and the keys so. The screen is put back as found once the framework has
+    // closed its windows.
     qktest::SharedScreen screen;
     screen.watchEachTest();
 
@@ -33,7 +35,10 @@ int main (int argc, char** argv)
     auto result = RUN_ALL_TESTS();
 
     if (screen.aTestLeftSomething())
+    {
+        std::cout << "[ LEFTOVER ] the process fails: a test left the shared screen changed (see above)" << std::endl;
         result = 1;
+    }
 
     juce::File (homeTemplate).deleteRecursively();
     return result;

@@ -13,8 +13,8 @@ struct TextChangeCounter : public juce::Label::Listener
     int changes = 0;
 };
 
-/** The box inside a parent, as the chart shows it. The parent gets no window of its own: a bare X server
-    without a window manager lacks the window-type atoms JUCE sets on a new window. */
+/** The box inside a parent, as the chart shows it. The parent gets no window of its own: nothing here
+    needs one. */
 struct HandleValueTextBoxTest : public ::testing::Test
 {
     HandleValueTextBoxTest()

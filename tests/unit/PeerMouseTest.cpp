@@ -22,7 +22,7 @@ struct PressRecorder : juce::Component
 };
 } // namespace
 
-TEST (SharedScreen, ASimulatedPressHoldsWhileTheRealPointerEntersAndLeavesTheWindow)
+TEST (PeerMouse, APressHoldsWhileTheRealPointerEntersAndLeavesTheWindow)
 {
     qktest::ignoreXErrors();
 
