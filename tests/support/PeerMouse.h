@@ -8,12 +8,8 @@ namespace qktest
 {
 /** Puts a component in a window of its own (under Xvfb) and drives JUCE's main mouse through the window's
     peer, the way the platform layer does: JUCE then finds the component under the pointer, honours hitTest
-    and setInterceptsMouseClicks, and tells mouse listeners, exactly as for a user's mouse. A press also sets
-    what a real one sets, the framework's record of the buttons held, so the X server's crossing events (a
-    window opening or closing under the real pointer) cannot end it, as they cannot end a user's press. The
-    server itself knows of no press: whatever asks it for the buttons (a popup menu's or a drag's timer) reads
-    none held, and the framework then takes the next real motion as the button let go. Positions are in the
-    component's own coordinates. Message thread. */
+    and setInterceptsMouseClicks, and tells mouse listeners, exactly as for a user's mouse. Positions are
+    in the component's own coordinates. Message thread. */
 class PeerMouse
 {
 public:
@@ -32,7 +28,7 @@ public:
 
     ~PeerMouse()
     {
-        // A press still held lets go, so the framework's button state is as this found it.
+        // A press still held lets go: the next test of the process finds no drag under way.
         if (buttonDown)
             release ({ -1000.0f, -1000.0f });
         else
@@ -48,7 +44,6 @@ public:
     {
         moveTo (p);
         buttonDown = true;
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withFlags (juce::ModifierKeys::leftButtonModifier);
         send (p, juce::ModifierKeys::leftButtonModifier);
     }
 
@@ -56,7 +51,6 @@ public:
     {
         moveTo (p);
         buttonDown = false;
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutFlags (juce::ModifierKeys::leftButtonModifier);
         send (p, 0);
     }
 

@@ -261,23 +261,17 @@ void RealPointer::moveTo (int x, int y)
     ::XSync (pimpl->display, False);
 }
 
-void RealPointer::press()
+void RealPointer::press() { setButton (true); }
+
+void RealPointer::release() { setButton (false); }
+
+void RealPointer::setButton (bool down)
 {
     if (pimpl->display == nullptr)
         return;
 
-    ::XTestFakeButtonEvent (pimpl->display, 1, True, CurrentTime);
+    ::XTestFakeButtonEvent (pimpl->display, 1, down ? True : False, CurrentTime);
     ::XSync (pimpl->display, False);
-    pimpl->pressed = true;
-}
-
-void RealPointer::release()
-{
-    if (pimpl->display == nullptr)
-        return;
-
-    ::XTestFakeButtonEvent (pimpl->display, 1, False, CurrentTime);
-    ::XSync (pimpl->display, False);
-    pimpl->pressed = false;
+    pimpl->pressed = down;
 }
 } // namespace qktest

@@ -62,6 +62,8 @@ public:
     void release();
 
 private:
+    void setButton (bool down);
+
     struct Pimpl;
     std::unique_ptr<Pimpl> pimpl;
 };
