@@ -3,7 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
-#include <iostream>
 
 #include "SharedScreen.h"
 #include "TestScreen.h"
@@ -26,13 +25,7 @@ int main (int argc, char** argv)
         ::setenv ("HOME", home, 1);
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    auto result = RUN_ALL_TESTS();
-
-    if (screen.aTestLeftSomething())
-    {
-        std::cout << "[ LEFTOVER ] the process fails: a test left the shared screen changed (see above)" << std::endl;
-        result = 1;
-    }
+    const auto result = screen.exitCode (RUN_ALL_TESTS());
 
     juce::File (homeTemplate).deleteRecursively();
     return result;

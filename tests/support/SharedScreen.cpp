@@ -212,7 +212,14 @@ void SharedScreen::watchEachTest()
         ::testing::UnitTest::GetInstance()->listeners().Append (new Pimpl::Watch (*pimpl));
 }
 
-bool SharedScreen::aTestLeftSomething() const { return pimpl->somethingLeft; }
+int SharedScreen::exitCode (int testsResult) const
+{
+    if (!pimpl->somethingLeft)
+        return testsResult;
+
+    std::cout << "[ LEFTOVER ] the process fails: a test left the shared screen changed (see above)" << std::endl;
+    return 1;
+}
 
 //==============================================================================
 struct RealPointer::Pimpl

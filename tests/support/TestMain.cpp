@@ -3,7 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
-#include <iostream>
 
 #include "SharedScreen.h"
 #include "TestScreen.h"
@@ -32,13 +31,7 @@ int main (int argc, char** argv)
     // A processor built directly in a test behaves as it does inside the VST3 wrapper.
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST3;
 
-    auto result = RUN_ALL_TESTS();
-
-    if (screen.aTestLeftSomething())
-    {
-        std::cout << "[ LEFTOVER ] the process fails: a test left the shared screen changed (see above)" << std::endl;
-        result = 1;
-    }
+    const auto result = screen.exitCode (RUN_ALL_TESTS());
 
     juce::File (homeTemplate).deleteRecursively();
     return result;
