@@ -43,3 +43,36 @@ function(qk_precompile_framework_headers target)
     file(GLOB framework_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${PROJECT_SOURCE_DIR}/modules/*/*.cpp")
     set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
+
+# Most of what compiling one of our files costs is the same for every file: loading the precompiled framework
+# headers and emitting again each inline function of the framework that the file uses. A target's own files are
+# therefore compiled several to a unit (CMake's unity build), which makes a clean build several times faster. The
+# framework's and our modules' sources stay alone (each is already a unit of its own, set up by its own macros), as
+# do files with options of their own (CMake leaves those out by itself). Names in a file's anonymous namespace are
+# shared with the other files of its unit, so they must differ between files. GCC warns of a class that derives from
+# one in an anonymous namespace when the file is included, as every file of a unit is (a test fixture, for one):
+# within a unit that is what the code means, so the warning is off.
+function(qk_compile_in_units target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    file(GLOB framework_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${PROJECT_SOURCE_DIR}/modules/*/*.cpp")
+    set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# Options added to the sources of the named framework modules (all of them when none is named) wherever `target`'s
+# folder compiles them, after the target's own: qk_framework_source_options(<target> [MODULES <name>...] OPTIONS <option>...)
+function(qk_framework_source_options target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "MODULES;OPTIONS")
+    set(framework_sources)
+
+    if(arg_MODULES)
+        foreach(module IN LISTS arg_MODULES)
+            file(GLOB module_sources "${JUCE_MODULES_DIR}/${module}/*.cpp")
+            list(APPEND framework_sources ${module_sources})
+        endforeach()
+    else()
+        file(GLOB framework_sources "${JUCE_MODULES_DIR}/*/*.cpp")
+    endif()
+
+    set_property(SOURCE ${framework_sources} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${arg_OPTIONS})
+endfunction()

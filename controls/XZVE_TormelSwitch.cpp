@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
-
 juce::ColourGradient gradientWithStops (juce::ColourGradient gradient, std::initializer_list<std::pair<double, juce::uint32>> stops)
 {
     for (const auto& stop : stops)
@@ -20,7 +18,7 @@ juce::ColourGradient gradientWithStops (juce::ColourGradient gradient, std::init
 
 /** A soft white glint: a short arc stroke centred on 12 o'clock of a circle below the top edge, as an image of w x w
     to be placed by the caller. */
-juce::Image makeHighlight (float w, float circleY, float sweep, float thickness)
+juce::Image makeGlint (float w, float circleY, float sweep, float thickness)
 {
     const float radius = circleY - 0.04f * w;
 
@@ -125,7 +123,7 @@ void XZVE_TormelSwitch::renderPictures (float w, float h)
     juce::Path lever;
     lever.startNewSubPath (0.5f * w, 0.05f * w);
     lever.lineTo (0.6f * w, 0.23f * w);
-    lever.addCentredArc (cx, cy, r, r, 0.0f, a, 2.0f * pi - a, false);
+    lever.addCentredArc (cx, cy, r, r, 0.0f, a, 2.0f * juce::MathConstants<float>::pi - a, false);
     lever.closeSubPath();
     lever = lever.createPathWithRoundedCorners (0.01f * w);
 
@@ -136,18 +134,18 @@ void XZVE_TormelSwitch::renderPictures (float w, float h)
 
     juce::Path nut;
     nut.startNewSubPath (polar (r1, 0.0f));
-    nut.lineTo (polar (r2, pi / 59.0f));
+    nut.lineTo (polar (r2, juce::MathConstants<float>::pi / 59.0f));
 
     for (int k = 1; k < 59; ++k)
     {
-        const float angle = (float) k * 2.0f * pi / 59.0f;
+        const float angle = (float) k * 2.0f * juce::MathConstants<float>::pi / 59.0f;
         nut.lineTo (polar (r1, angle));
-        nut.lineTo (polar (r2, angle + pi / 59.0f));
+        nut.lineTo (polar (r2, angle + juce::MathConstants<float>::pi / 59.0f));
     }
 
     nut.closeSubPath();
 
-    const auto turn = juce::AffineTransform::rotation (-0.3f * pi, cx, cy);
+    const auto turn = juce::AffineTransform::rotation (-0.3f * juce::MathConstants<float>::pi, cx, cy);
     auto leverOff = lever, nutOff = nut;
     leverOff.applyTransform (turn);
     nutOff.applyTransform (turn);
@@ -219,10 +217,10 @@ void XZVE_TormelSwitch::renderPictures (float w, float h)
         g->strokePath (*nutPath, juce::PathStrokeType (0.006f * w, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
-    const auto glint1 = makeHighlight (w, w / 6.0f, 0.7759734f, 0.075f * w);
-    const auto place1 = juce::AffineTransform::scale (0.4f, 0.45f).translated (0.3f * w, 0.275f * w).rotated (-0.275f * pi, 0.5f * w, 0.5f * w);
-    const auto glint2 = makeHighlight (w, w / 7.0f, 0.5560619f, 0.065f * w);
-    const auto place2 = juce::AffineTransform::scale (0.35f, 0.4f).translated (0.325f * w, 0.3f * w).rotated (-pi / 8.0f, 0.5f * w, 0.5f * w);
+    const auto glint1 = makeGlint (w, w / 6.0f, 0.7759734f, 0.075f * w);
+    const auto place1 = juce::AffineTransform::scale (0.4f, 0.45f).translated (0.3f * w, 0.275f * w).rotated (-0.275f * juce::MathConstants<float>::pi, 0.5f * w, 0.5f * w);
+    const auto glint2 = makeGlint (w, w / 7.0f, 0.5560619f, 0.065f * w);
+    const auto place2 = juce::AffineTransform::scale (0.35f, 0.4f).translated (0.325f * w, 0.3f * w).rotated (-juce::MathConstants<float>::pi / 8.0f, 0.5f * w, 0.5f * w);
 
     for (auto* g : { &on, &off })
     {

@@ -1,10 +1,10 @@
+#include "HostParameterIndex.h"
 #include "PluginHost.h"
+
+using namespace hostParameterIndex;
 
 namespace
 {
-// Host parameter index i is automatable id i.
-constexpr int loBoostCh1 = 2, loBoostCh2 = 3, gainCh1 = 18, gainCh2 = 19, snapshot = 29, channelLinked = 30;
-
 float snapshotPosition (int index) { return (float) index / 31.0f; }
 } // namespace
 

@@ -1,14 +1,14 @@
+#include "HostParameterIndex.h"
 #include "PluginHost.h"
 #include "RawVst3Host.h"
 
 #include <atomic>
 #include <thread>
 
+using namespace hostParameterIndex;
+
 namespace
 {
-constexpr int loBoostCh1 = 2, loBoostCh2 = 3, hiCutCh2 = 15, gainCh1 = 18, dspLpfFrequencyCh2 = 26, snapshot = 29,
-              channelLinked = 30;
-
 /** The plug-in's own stream inside the host's state blob. */
 juce::MemoryBlock pluginStreamOf (const juce::MemoryBlock& hostBlob)
 {

@@ -1,3 +1,4 @@
+#include "HostParameterIndex.h"
 #include "RawVst3Host.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,8 @@
 
 namespace
 {
-// Host parameter index i is automatable id i; the wrapper gives each its own VST3 id.
-constexpr int snapshot = 29;
+// The wrapper gives each host parameter its own VST3 id.
+using hostParameterIndex::snapshot;
 
 enum TeardownOrder
 {

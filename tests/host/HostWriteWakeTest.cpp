@@ -1,3 +1,4 @@
+#include "HostParameterIndex.h"
 #include "RawVst3Host.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +7,7 @@
 
 namespace
 {
-// Host parameter index i is automatable id i.
-constexpr int gainCh1 = 18;
+using hostParameterIndex::gainCh1;
 
 double savedGainCh1 (const qkhost::RawVst3Instance& instance)
 {

@@ -8,8 +8,14 @@ namespace qktest
 {
 /** Puts a component in a window of its own (under Xvfb) and drives JUCE's main mouse through the window's
     peer, the way the platform layer does: JUCE then finds the component under the pointer, honours hitTest
-    and setInterceptsMouseClicks, and tells mouse listeners, exactly as for a user's mouse. Positions are
-    in the component's own coordinates. Message thread. */
+    and setInterceptsMouseClicks, and tells mouse listeners, exactly as for a user's mouse. A press also does
+    what the platform layer does for a real one: it records the button as held, so the X server's crossing
+    events (a window opening or closing under the real pointer) cannot end it, and it brings the window to the
+    front with the keyboard focus, so the process is the active one (a popup menu it opens stays open, as it
+    does for a user). The server itself knows of no press: whatever asks it for the buttons reads none held,
+    and once something has asked (a popup menu does), the framework takes the server's word at the next real
+    motion of the pointer, which would end a press held then. The tests leave the real pointer parked, so only
+    a test that moves it meets that. Positions are in the component's own coordinates. Message thread. */
 class PeerMouse
 {
 public:
@@ -28,7 +34,8 @@ public:
 
     ~PeerMouse()
     {
-        // A press still held lets go: the next test of the process finds no drag under way.
+        // A press still held lets go, so the framework's button state is as this found it and the next test
+        // of the process finds no drag under way.
         if (buttonDown)
             release ({ -1000.0f, -1000.0f });
         else
@@ -44,6 +51,11 @@ public:
     {
         moveTo (p);
         buttonDown = true;
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withFlags (juce::ModifierKeys::leftButtonModifier);
+
+        if (peer != nullptr)
+            peer->toFront (true);
+
         send (p, juce::ModifierKeys::leftButtonModifier);
     }
 
@@ -51,6 +63,7 @@ public:
     {
         moveTo (p);
         buttonDown = false;
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutFlags (juce::ModifierKeys::leftButtonModifier);
         send (p, 0);
     }
 

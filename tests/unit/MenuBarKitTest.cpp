@@ -4,11 +4,13 @@
 
 #include "controls/GuiTheme.h"
 #include "support/GoldenImage.h"
+#include "support/MenuBarColours.h"
 #include "support/MessagePump.h"
+
+using namespace qktest::menuBarColour;
 
 namespace
 {
-constexpr juce::uint32 toggledOn = 0xFFD63232, normal = 0xFFB3B6BD, disabled = 0xFF51565F, alert = 0xFF0092FF;
 
 /** The bar with its hooks counted. */
 struct CountingBar : public juce::QkMainMenu
@@ -167,7 +169,7 @@ TEST (MenuBarKit, ContentColourFollowsDisabledThenToggledOnThenHighlighted)
     shape.setToggleState (true, juce::dontSendNotification);
     EXPECT_GT (countPixels (render (shape), toggledOn), 0);
     parent.setEnabled (false); // a disabled parent wins over the toggle
-    EXPECT_GT (countPixels (render (shape), disabled), 0);
+    EXPECT_GT (countPixels (render (shape), greyed), 0);
     EXPECT_EQ (countPixels (render (shape), toggledOn), 0);
     parent.setEnabled (true);
     shape.setToggleState (false, juce::dontSendNotification);

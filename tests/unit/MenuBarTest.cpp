@@ -1,3 +1,4 @@
+#include "support/MenuBarColours.h"
 #include "support/MenuBarTestSupport.h"
 
 #include "support/GoldenImage.h"
@@ -8,11 +9,10 @@
 
 using namespace ParamData;
 using namespace qktest;
+using namespace qktest::menuBarColour;
 
 namespace
 {
-constexpr juce::uint32 lit = 0xFFFEE205, normal = 0xFFB3B6BD, greyed = 0xFF51565F, alert = 0xFF0092FF;
-
 using MenuBarTest = MenuBarFixture;
 
 juce::String itemText (const juce::PopupMenu::Item& item)

@@ -90,6 +90,13 @@ struct PresetMenuTest : MenuBarFixture
                           "GAIN (CH1) to become " + std::to_string (g));
     }
 
+    /** For a click that must load nothing: whatever the click set going on the message thread has run. */
+    float gainOnceSettled()
+    {
+        EXPECT_TRUE (deliverPostedMessages());
+        return gain();
+    }
+
     void TearDown() override
     {
         dismissAlerts();
@@ -129,7 +136,7 @@ TEST_F (PresetMenuTest, TheMenuShowsTheFolderTreeAndTheArrowsStepThroughItsFiles
     // The last file stays.
     model().setParamValue (nullptr, GAIN_CH1, 0.0f);
     click (bar.nextPresetButton);
-    EXPECT_FALSE (gainBecomes (3.0f));
+    EXPECT_EQ (gainOnceSettled(), 0.0f);
     EXPECT_EQ (bar.getCurrentPresetIndex(), 2);
 }
 
@@ -144,7 +151,7 @@ TEST_F (PresetMenuTest, PreviousLoadsTheFirstFromDefaultStaysOnTheFirstAndTakesT
 
     model().setParamValue (nullptr, GAIN_CH1, 0.0f);
     click (bar.previousPresetButton);
-    EXPECT_FALSE (gainBecomes (1.0f));
+    EXPECT_EQ (gainOnceSettled(), 0.0f);
     EXPECT_EQ (bar.getCurrentPresetIndex(), 0);
 
     // z selected, then z goes: the list of the next rescan holds y and x, and previous takes its last.
