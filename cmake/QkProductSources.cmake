@@ -40,8 +40,14 @@ function(qk_precompile_framework_headers target)
         <juce_dsp/juce_dsp.h>
         <juce_gui_extra/juce_gui_extra.h>
         ${ARGN})
-    file(GLOB framework_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${PROJECT_SOURCE_DIR}/modules/*/*.cpp")
-    set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    qk_module_sources(module_sources)
+    set_source_files_properties(${module_sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# The sources of the framework's modules and of ours: each is a unit of its own, set up by its module's macros.
+function(qk_module_sources out)
+    file(GLOB sources "${JUCE_MODULES_DIR}/*/*.cpp" "${PROJECT_SOURCE_DIR}/modules/*/*.cpp")
+    set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
 # Most of what compiling one of our files costs is the same for every file: loading the precompiled framework
@@ -55,8 +61,8 @@ endfunction()
 function(qk_compile_in_units target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-    file(GLOB framework_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${PROJECT_SOURCE_DIR}/modules/*/*.cpp")
-    set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    qk_module_sources(module_sources)
+    set_source_files_properties(${module_sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # Options added to the sources of the named framework modules (all of them when none is named) wherever `target`'s

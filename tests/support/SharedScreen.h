@@ -22,10 +22,11 @@ void makeTheAtomsOfADesktop (_XDisplay* display);
     Made in a test main before the first window opens: notes that state, makes the atoms of a desktop (see
     makeTheAtomsOfADesktop), then parks the pointer in the screen's far corner (off every window a test
     opens, which open from the top left), lets go of anything held (a test that ended between its press and
-    release) and gives the keyboard focus back to the pointer, as the server starts. After each test the focus goes back to the pointer (the product's windows take it as
-    a user's click gives it them). Goes after the framework has closed its windows: puts the pointer, the focus
-    and the locked modifiers back as found; the atoms stay, as they would have with any client. Without an X
-    screen, or when the process only lists its tests, it does nothing. */
+    release) and gives the keyboard focus back to the pointer, as the server starts. After each test the
+    focus goes back to the pointer (the product's windows take it as a user's click gives it them). Goes
+    after the framework has closed its windows: puts the pointer, the focus and the locked modifiers back as
+    found; the atoms stay, as they would have with any client. Without an X screen, or when the process only
+    lists its tests, it does nothing. */
 class SharedScreen
 {
 public:
