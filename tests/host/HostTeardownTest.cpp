@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
+#include <semaphore.h>
 #include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
 
 namespace
@@ -24,13 +26,20 @@ enum TeardownOrder
 
 /** The host's side of the edits the plug-in reports (begin, value, end), counted as they come, and those that
     begin after the host closed the count by terminating the controller. Called on the plug-in's message thread,
-    whose id it notes. */
+    whose id it notes; it tells a host that waits for a number of edits when that many have come. */
 class EditTally : public qkhost::RawComponentHandler
 {
 public:
     Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return count(); }
     Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return count(); }
     Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return count(); }
+
+    /** Blocks until `wanted` edits have come, for at most timeoutMs; returns whether they have. */
+    bool waitForEdits (int wanted, int timeoutMs)
+    {
+        editsWanted = wanted;
+        return edits.load() >= wanted || (enoughEdits.wait (timeoutMs) && edits.load() >= wanted);
+    }
 
     std::atomic<int> edits{ 0 }, lateEdits{ 0 };
     std::atomic<bool> closed{ false };
@@ -41,13 +50,21 @@ private:
     {
         reportingThread = (pid_t)::syscall (SYS_gettid);
         ++(closed.load() ? lateEdits : edits);
+
+        if (edits.load() >= editsWanted.load())
+            enoughEdits.signal();
+
         return Steinberg::kResultOk;
     }
+
+    std::atomic<int> editsWanted{ std::numeric_limits<int>::max() };
+    juce::WaitableEvent enoughEdits;
 };
 
 /** Stops one thread of the process wherever it happens to be, as a loaded machine's scheduler does, until the
-    host says go on or a short while has passed: a signal whose handler spins on lock-free flags. The plug-in may
-    hold a lock the host then waits for, hence the limit. */
+    host says go on or a short while has passed: a signal whose handler sleeps in short naps, looking at a
+    lock-free flag between them, and posts a semaphore once it holds the thread (both safe in a handler). The
+    plug-in may hold a lock the host then waits for, hence the limit. */
 class ThreadHold
 {
 public:
@@ -59,24 +76,36 @@ public:
         action.sa_handler = hold;
         sigemptyset (&action.sa_mask);
         action.sa_flags = SA_RESTART;
+        ::sem_init (&held, 0, 0);
         ::sigaction (SIGUSR1, &action, &previous);
     }
 
-    ~ThreadHold() { ::sigaction (SIGUSR1, &previous, nullptr); }
+    ~ThreadHold()
+    {
+        ::sigaction (SIGUSR1, &previous, nullptr);
+        ::sem_destroy (&held);
+    }
 
-    /** Stops the thread and returns once it is held (false if it never was). */
+    /** Stops the thread and returns once it is held (false if it was not within 5 s). */
     bool stop (pid_t thread)
     {
-        held = false;
+        while (::sem_trywait (&held) == 0)
+        {
+        }
+
         goOn = false;
         ::syscall (SYS_tgkill, ::getpid(), thread, SIGUSR1);
 
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        timespec deadline{};
+        ::clock_gettime (CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += 5;
+        int result = 0;
 
-        while (!held.load() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+        while ((result = ::sem_clockwait (&held, CLOCK_MONOTONIC, &deadline)) != 0 && errno == EINTR)
+        {
+        }
 
-        return held.load();
+        return result == 0;
     }
 
     void release() { goOn = true; }
@@ -91,15 +120,21 @@ private:
 
     static void hold (int)
     {
+        const auto savedErrno = errno;
         const auto until = seconds() + 0.02;
-        held = true;
+        ::sem_post (&held);
 
         while (!goOn.load() && seconds() < until)
         {
+            const timespec nap{ 0, 50000 };
+            ::nanosleep (&nap, nullptr);
         }
+
+        errno = savedErrno;
     }
 
-    static inline std::atomic<bool> held{ false }, goOn{ false };
+    static inline sem_t held{};
+    static inline std::atomic<bool> goOn{ false };
     struct sigaction previous
     {
     };
@@ -158,12 +193,7 @@ void tearDownWhileReporting (std::initializer_list<TeardownOrder> orders, int ro
         // The recall reports dozens of edits: the message thread is stopped once a number of them between
         // one and 40 has arrived, with the rest still to come.
         const auto stopAfter = 1 + random.nextInt (40);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-
-        while (tally.edits.load() < stopAfter && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-
-        ASSERT_GE (tally.edits.load(), stopAfter) << "round " << round << ": the recall never reported its values";
+        ASSERT_TRUE (tally.waitForEdits (stopAfter, 10000)) << "round " << round << ": the recall never reported its values";
         ASSERT_TRUE (threadHold.stop (tally.reportingThread.load())) << "round " << round;
 
         if (order == componentFirst)

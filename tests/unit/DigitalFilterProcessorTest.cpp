@@ -4,6 +4,7 @@
 #include "support/AllocationCounter.h"
 #include "support/DspEqTestSupport.h"
 
+#include <chrono>
 #include <limits>
 #include <thread>
 
@@ -19,7 +20,9 @@ void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double rate, 
 }
 
 /** Processes 128-sample blocks of a 1 kHz sine on a thread of its own, as a host's audio thread would,
-    until running goes false; counts the blocks when asked and notes any sample that is not finite. */
+    until running goes false; counts the blocks when asked and notes any sample that is not finite. After every
+    32 blocks it waits a moment, as a device's callback waits for the next buffer, so that it never holds a
+    processor for long while the test's other threads need it on a small or busy machine. */
 std::thread startAudioThread (ZVEqPluginInstance& processor, std::atomic<bool>& running, std::atomic<bool>& finite, std::atomic<int>* blocks = nullptr)
 {
     return std::thread ([&processor, &running, &finite, blocks]
@@ -29,7 +32,7 @@ std::thread startAudioThread (ZVEqPluginInstance& processor, std::atomic<bool>& 
                             juce::MidiBuffer midi;
                             int phase = 0;
 
-                            while (running.load())
+                            for (int block = 1; running.load(); ++block)
                             {
                                 fillSine (buffer, 1000.0, 48000.0, phase);
                                 processor.processBlock (buffer, midi);
@@ -39,6 +42,9 @@ std::thread startAudioThread (ZVEqPluginInstance& processor, std::atomic<bool>& 
 
                                 if (! qktest::allFinite (buffer))
                                     finite = false;
+
+                                if (block % 32 == 0)
+                                    std::this_thread::sleep_for (std::chrono::microseconds (50));
                             } });
 }
 
@@ -249,7 +255,7 @@ TEST (DigitalFilterProcessorThreads, HostWritesRaceTheProcessingAndTheModel)
     processor.dispatchHostParameterWrites();
 
     for (const auto seen = blocks.load(); blocks.load() < seen + 2;)
-        std::this_thread::yield();
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
 
     running = false;
     audio.join();

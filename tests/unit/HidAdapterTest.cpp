@@ -4,6 +4,10 @@
 #include "plugin/Main.h"
 #include "support/MessagePump.h"
 
+#include <condition_variable>
+#include <functional>
+#include <limits>
+#include <mutex>
 #include <thread>
 
 using namespace ParamData;
@@ -287,49 +291,122 @@ TEST_F (AdapterFixture, DummyAndNonAutomatableAdapters)
 
 // The echo timer of one value is stopped (on one thread) while the next value is sent and its timer started (on
 // another): the value just sent keeps a running timer, so it is resent if the unit never shows it. The "message
-// thread" here runs the timeout step back to back, and the "HID thread" checks after each send that the timer
-// still runs once a whole timeout step has passed since.
+// thread" here runs the timeout step back to back in bursts that the "HID thread" starts just before each send,
+// and ends once a whole timeout step has passed since; the timer must then still run.
 struct HidAdapterThreads : AdapterFixture
 {
 };
 
+namespace
+{
+/** Runs a step on a thread of its own, back to back in bursts that the test starts and ends. Between bursts the
+    thread sleeps, and the test's thread blocks while it waits for a burst to start or end, so neither keeps the
+    other from a processor on a small or busy machine. */
+class SteppingThread
+{
+public:
+    explicit SteppingThread (std::function<void()> stepToRun)
+        : step (std::move (stepToRun)), thread ([this]
+                                                { run(); })
+    {
+    }
+
+    ~SteppingThread()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            quitting = true;
+        }
+
+        changed.notify_all();
+        thread.join();
+    }
+
+    /** Starts a burst and returns once its first step has run, so that what the caller does next races the
+        steps that follow. */
+    void startBurst()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        stepping = true;
+        lastStep = std::numeric_limits<long>::max();
+        const auto firstStep = stepsRun + 1;
+        wakeAt = firstStep;
+        changed.notify_all();
+        changed.wait (lock, [&]
+                      { return stepsRun >= firstStep; });
+    }
+
+    /** Ends the burst once `steps` more have ended (the one under way, if any, counts) and returns when it has. */
+    void endBurstAfter (int steps)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        lastStep = stepsRun + steps;
+        changed.wait (lock, [&]
+                      { return !stepping; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+
+        for (;;)
+        {
+            changed.wait (lock, [&]
+                          { return stepping || quitting; });
+
+            if (quitting)
+                return;
+
+            lock.unlock();
+            step();
+            lock.lock();
+            ++stepsRun;
+
+            if (stepsRun >= lastStep)
+                stepping = false;
+
+            if (!stepping || stepsRun == wakeAt)
+                changed.notify_all();
+        }
+    }
+
+    const std::function<void()> step;
+    std::mutex mutex;
+    std::condition_variable changed;
+    long stepsRun = 0, wakeAt = 0, lastStep = 0;
+    bool stepping = false, quitting = false;
+    std::thread thread;
+};
+} // namespace
+
 TEST_F (HidAdapterThreads, AValueSentWhileTheTimerStopsKeepsItsTimer)
 {
     auto adapter = makeAdapter (GAIN_CH1);
-    std::atomic<bool> done{ false };
-    std::atomic<int> steps{ 0 };
-
-    std::thread timeoutSteps ([&]
-                              {
-        while (! done.load())
-        {
-            adapter->timerCallback (juce::HidAutomatableParameter::echoTimer);
-            ++steps;
-        } });
-
     std::array<char, HidFrame::size> frame{};
     int timerLost = 0;
 
-    for (int round = 0; round < 2000; ++round)
     {
-        const auto fieldValue = 10 + round % 50;
-        adapter->pendingValue = fieldValue;
-        adapter->pendingFlag = true;
-        adapter->shouldUpdate (frame.data());
+        SteppingThread timeoutSteps ([&]
+                                     { adapter->timerCallback (juce::HidAutomatableParameter::echoTimer); });
 
-        const auto seen = steps.load();
+        for (int round = 0; round < 2000; ++round)
+        {
+            const auto fieldValue = 10 + round % 50;
+            adapter->pendingValue = fieldValue;
+            adapter->pendingFlag = true;
 
-        while (steps.load() < seen + 2)
-            std::this_thread::yield();
+            timeoutSteps.startBurst();
+            adapter->shouldUpdate (frame.data());
+            timeoutSteps.endBurstAfter (2);
 
-        if (adapter->inFlightValue.load() != -1 && !adapter->isTimerRunning (juce::HidAutomatableParameter::echoTimer))
-            ++timerLost;
+            if (adapter->inFlightValue.load() != -1 && !adapter->isTimerRunning (juce::HidAutomatableParameter::echoTimer))
+                ++timerLost;
 
-        adapter->checkAndSendHidChanges (fieldValue); // the echo
+            adapter->checkAndSendHidChanges (fieldValue); // the echo
+        }
     }
 
-    done = true;
-    timeoutSteps.join();
     EXPECT_EQ (timerLost, 0);
 
     model.removeParamListener (adapter.get(), GAIN_CH1);

@@ -224,16 +224,15 @@ TEST (SpectrumEngine, TakingAFrameNeverWaitsForAPass)
     ASSERT_TRUE (e.engine.hasNewFrame());
 
     // Another thread sits inside a pass (it holds the pass lock) until the frame has been taken.
-    std::atomic<bool> holding{ false }, heldThroughout{ false };
-    juce::WaitableEvent taken;
+    std::atomic<bool> heldThroughout{ false };
+    juce::WaitableEvent holding, taken;
     std::thread pass ([&]
                       {
         const juce::ScopedLock inPass (e.engine.getPassLock());
-        holding = true;
+        holding.signal();
         heldThroughout = taken.wait (60000); });
 
-    while (!holding)
-        std::this_thread::yield();
+    holding.wait();
 
     std::vector<float> input (4096), output (4096);
     float* destinations[] = { input.data(), output.data() };
