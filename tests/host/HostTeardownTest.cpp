@@ -34,11 +34,11 @@ public:
     Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return count(); }
     Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return count(); }
 
-    /** Blocks until `wanted` edits have come, for at most timeoutMs; returns whether they have. */
+    /** Blocks until `wanted` edits have come, for at most timeoutMs; returns whether they have. Once per tally. */
     bool waitForEdits (int wanted, int timeoutMs)
     {
         editsWanted = wanted;
-        return edits.load() >= wanted || (enoughEdits.wait (timeoutMs) && edits.load() >= wanted);
+        return edits.load() >= wanted || enoughEdits.wait (timeoutMs);
     }
 
     std::atomic<int> edits{ 0 }, lateEdits{ 0 };
@@ -49,9 +49,10 @@ private:
     Steinberg::tresult count()
     {
         reportingThread = (pid_t)::syscall (SYS_gettid);
-        ++(closed.load() ? lateEdits : edits);
 
-        if (edits.load() >= editsWanted.load())
+        if (closed.load())
+            ++lateEdits;
+        else if (++edits == editsWanted.load())
             enoughEdits.signal();
 
         return Steinberg::kResultOk;

@@ -254,11 +254,15 @@ TEST (DigitalFilterProcessorThreads, HostWritesRaceTheProcessingAndTheModel)
 
     processor.dispatchHostParameterWrites();
 
-    for (const auto seen = blocks.load(); blocks.load() < seen + 2;)
+    const auto seen = blocks.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    while (blocks.load() < seen + 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::microseconds (100));
 
     running = false;
     audio.join();
+    ASSERT_GE (blocks.load(), seen + 2) << "the audio thread stopped processing";
     EXPECT_TRUE (finite.load());
 
     for (int channel = 0; channel < 2; ++channel)

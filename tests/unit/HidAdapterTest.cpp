@@ -4,6 +4,7 @@
 #include "plugin/Main.h"
 #include "support/MessagePump.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <limits>
@@ -323,8 +324,8 @@ public:
     }
 
     /** Starts a burst and returns once its first step has run, so that what the caller does next races the
-        steps that follow. */
-    void startBurst()
+        steps that follow. False if no step ran within the wait limit. */
+    bool startBurst()
     {
         std::unique_lock<std::mutex> lock (mutex);
         stepping = true;
@@ -332,17 +333,18 @@ public:
         const auto firstStep = stepsRun + 1;
         wakeAt = firstStep;
         changed.notify_all();
-        changed.wait (lock, [&]
-                      { return stepsRun >= firstStep; });
+        return changed.wait_for (lock, waitLimit, [&]
+                                 { return stepsRun >= firstStep; });
     }
 
-    /** Ends the burst once `steps` more have ended (the one under way, if any, counts) and returns when it has. */
-    void endBurstAfter (int steps)
+    /** Ends the burst once `steps` more have ended (the one under way, if any, counts) and returns when it has.
+        False if it had not within the wait limit. */
+    bool endBurstAfter (int steps)
     {
         std::unique_lock<std::mutex> lock (mutex);
         lastStep = stepsRun + steps;
-        changed.wait (lock, [&]
-                      { return !stepping; });
+        return changed.wait_for (lock, waitLimit, [&]
+                                 { return !stepping; });
     }
 
 private:
@@ -371,6 +373,8 @@ private:
         }
     }
 
+    static constexpr std::chrono::milliseconds waitLimit{ qktest::waitLimitMs };
+
     const std::function<void()> step;
     std::mutex mutex;
     std::condition_variable changed;
@@ -396,9 +400,9 @@ TEST_F (HidAdapterThreads, AValueSentWhileTheTimerStopsKeepsItsTimer)
             adapter->pendingValue = fieldValue;
             adapter->pendingFlag = true;
 
-            timeoutSteps.startBurst();
+            ASSERT_TRUE (timeoutSteps.startBurst()) << "round " << round << ": the timeout steps never started";
             adapter->shouldUpdate (frame.data());
-            timeoutSteps.endBurstAfter (2);
+            ASSERT_TRUE (timeoutSteps.endBurstAfter (2)) << "round " << round << ": the timeout steps never ended";
 
             if (adapter->inFlightValue.load() != -1 && !adapter->isTimerRunning (juce::HidAutomatableParameter::echoTimer))
                 ++timerLost;

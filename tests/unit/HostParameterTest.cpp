@@ -5,6 +5,7 @@
 #include "support/MessagePump.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -275,11 +276,15 @@ TEST_F (HostParameterThreads, ARestoreShownOnAHostThreadIsNotOvertakenByAReport)
     p.addListener (&host);
     std::atomic<bool> stop{ false };
 
-    // The model's changes as the message thread reports them.
+    // The model's changes as the message thread reports them, one after another (with a breath between two, as
+    // a change that is not reported returns at once).
     std::thread messageThread ([&]
                                {
                                    for (int k = 0; ! stop.load(); ++k)
-                                       p.paramValueChanged (LO_BOOST_CH1, k % 2 == 0 ? 3.0f : 6.0f); });
+                                   {
+                                       p.paramValueChanged (LO_BOOST_CH1, k % 2 == 0 ? 3.0f : 6.0f);
+                                       std::this_thread::sleep_for (std::chrono::microseconds (20));
+                                   } });
 
     juce::Random random (5);
     const auto restored = p.normalisedFromReal (9.0);

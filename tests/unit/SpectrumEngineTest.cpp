@@ -232,7 +232,12 @@ TEST (SpectrumEngine, TakingAFrameNeverWaitsForAPass)
         holding.signal();
         heldThroughout = taken.wait (60000); });
 
-    holding.wait();
+    if (!holding.wait (60000))
+    {
+        taken.signal();
+        pass.join();
+        FAIL() << "the pass never took its lock";
+    }
 
     std::vector<float> input (4096), output (4096);
     float* destinations[] = { input.data(), output.data() };
