@@ -388,21 +388,22 @@ TEST_F (HidAdapterThreads, AValueSentWhileTheTimerStopsKeepsItsTimer)
 {
     auto adapter = makeAdapter (GAIN_CH1);
     std::array<char, HidFrame::size> frame{};
-    int timerLost = 0;
+    int timerLost = 0, rounds = 0;
+    bool stepsAnswered = true;
 
     {
         SteppingThread timeoutSteps ([&]
                                      { adapter->timerCallback (juce::HidAutomatableParameter::echoTimer); });
 
-        for (int round = 0; round < 2000; ++round)
+        for (; rounds < 2000 && stepsAnswered; ++rounds)
         {
-            const auto fieldValue = 10 + round % 50;
+            const auto fieldValue = 10 + rounds % 50;
             adapter->pendingValue = fieldValue;
             adapter->pendingFlag = true;
 
-            ASSERT_TRUE (timeoutSteps.startBurst()) << "round " << round << ": the timeout steps never started";
+            stepsAnswered = timeoutSteps.startBurst();
             adapter->shouldUpdate (frame.data());
-            ASSERT_TRUE (timeoutSteps.endBurstAfter (2)) << "round " << round << ": the timeout steps never ended";
+            stepsAnswered = timeoutSteps.endBurstAfter (2) && stepsAnswered;
 
             if (adapter->inFlightValue.load() != -1 && !adapter->isTimerRunning (juce::HidAutomatableParameter::echoTimer))
                 ++timerLost;
@@ -411,7 +412,7 @@ TEST_F (HidAdapterThreads, AValueSentWhileTheTimerStopsKeepsItsTimer)
         }
     }
 
-    EXPECT_EQ (timerLost, 0);
-
     model.removeParamListener (adapter.get(), GAIN_CH1);
+    EXPECT_TRUE (stepsAnswered) << "round " << rounds - 1 << ": the timeout steps did not start or end within the wait limit";
+    EXPECT_EQ (timerLost, 0);
 }
