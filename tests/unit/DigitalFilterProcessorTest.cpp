@@ -3,6 +3,7 @@
 #include "plugin/Main.h"
 #include "support/AllocationCounter.h"
 #include "support/DspEqTestSupport.h"
+#include "support/WaitUntil.h"
 
 #include <chrono>
 #include <limits>
@@ -255,14 +256,16 @@ TEST (DigitalFilterProcessorThreads, HostWritesRaceTheProcessingAndTheModel)
     processor.dispatchHostParameterWrites();
 
     const auto seen = blocks.load();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-
-    while (blocks.load() < seen + 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    const auto twoMoreBlocks = qktest::waitUntil ([&]
+                                                  { return blocks.load() >= seen + 2; },
+                                                  "two more blocks",
+                                                  20000,
+                                                  []
+                                                  { std::this_thread::sleep_for (std::chrono::microseconds (100)); });
 
     running = false;
     audio.join();
-    ASSERT_GE (blocks.load(), seen + 2) << "the audio thread stopped processing";
+    ASSERT_TRUE (twoMoreBlocks);
     EXPECT_TRUE (finite.load());
 
     for (int channel = 0; channel < 2; ++channel)
